@@ -1,0 +1,33 @@
+// The console as the program sees it: a byte sink that knows whether it is
+// a terminal. On a terminal it clears the screen, moves the cursor and shows
+// code page 437 bytes (as UTF-8 when the locale asks for it); redirected to
+// a file or pipe it writes bytes unchanged and nothing for screen control.
+#pragma once
+
+#include <string_view>
+
+namespace xfersum {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Decided once, at start: standard output is a terminal.
+  virtual bool IsTerminal() const = 0;
+  // The width W: the terminal's column count, or 80.
+  virtual int Width() const = 0;
+  // Writes bytes as they are (CP437 shown as UTF-8 on a UTF-8 terminal).
+  virtual void Write(std::string_view bytes) = 0;
+  // Cursor home and clear; nothing when redirected.
+  virtual void ClearScreen() = 0;
+  // Moves to column k of the current row; nothing when redirected.
+  virtual void MoveToColumn(int column) = 0;
+  // Both standard input and standard output are terminals.
+  virtual bool IsInteractive() const = 0;
+  // The key wait of the stop report: a short pause, typed-ahead input
+  // discarded, one key read without echo, terminal settings restored.
+  virtual void WaitForKey() = 0;
+  virtual void Flush() = 0;
+};
+
+}  // namespace xfersum

@@ -1,0 +1,53 @@
+// Files as the program sees them. Names are passed as written in the
+// settings; the host layer turns DOS separators into its own. Every host
+// failure is thrown as the run-time error of the program's mapping (the
+// errno table of the host notes); nothing returns an error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace xfersum {
+
+// Identifies a file independently of the name it was reached by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to `size` bytes; 0 only at the physical end. EIO is error 57.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  virtual FileIdentity Identity() const = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes all bytes; ENOSPC/EDQUOT/EFBIG are error 61, EIO 57.
+  virtual void Write(const char* data, std::size_t size) = 0;
+  // Forces the written bytes to the disk; a failure is a failed write.
+  virtual void Sync() = 0;
+  // Releases the file; a failure to close is a failed write.
+  virtual void Close() = 0;
+  virtual FileIdentity Identity() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading.
+  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
+  // Creates the file, or empties it when it exists.
+  virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
+  // The identity of the file the name reaches, if it exists.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
+};
+
+}  // namespace xfersum

@@ -1,0 +1,19 @@
+// The host services a run uses, handed to the driver by main (the real
+// ones) or by a test (fakes).
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/command_interpreter.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace xfersum {
+
+struct Host {
+  Console& console;
+  FileSystem& files;
+  Clock& clock;
+  CommandInterpreter& commands;
+};
+
+}  // namespace xfersum

@@ -1,0 +1,169 @@
+// The channel table and the block-wise byte source of reading channels.
+#include "text/channels.h"
+
+#include <cstring>
+
+#include "text/run_error.h"
+
+namespace xfersum {
+
+ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
+    : file_(std::move(file)) {
+  block_.resize(block_size == 0 ? 1 : block_size);
+}
+
+bool ByteSource::Fill() {
+  if (data_ended_ || physical_end_) return false;
+  pos_ = 0;
+  len_ = 0;
+  raw_len_ = file_->Read(block_.data(), block_.size());
+  if (raw_len_ == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  const void* eof = std::memchr(block_.data(), 26, raw_len_);
+  if (eof != nullptr) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(eof) - block_.data());
+    data_ended_ = true;
+  } else {
+    len_ = raw_len_;
+  }
+  return len_ > 0;
+}
+
+std::string ByteSource::Trailer() {
+  if (!AtEnd() || !data_ended_) return {};
+  std::string rest(block_.data() + len_, raw_len_ - len_);
+  len_ = raw_len_;
+  pos_ = raw_len_;
+  while (!physical_end_) {
+    std::size_t got = file_->Read(block_.data(), block_.size());
+    if (got == 0) {
+      physical_end_ = true;
+    } else {
+      rest.append(block_.data(), got);
+    }
+  }
+  pos_ = len_ = raw_len_ = 0;
+  return rest;
+}
+
+void CheckFileName(std::string_view name) {
+  if (name.empty()) throw RunError(error::BadFileNameOrNumber);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || c == '*' || c == '?') throw RunError(error::BadFileName);
+    if (std::strchr("\"+,;<=>[]|", c) != nullptr) throw RunError(error::BadFileName);
+    if (c == ':') {
+      const bool after_drive_letter =
+          i == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+      if (!after_drive_letter) throw RunError(error::BadFileName);
+    }
+  }
+}
+
+Channels::~Channels() { CloseAllQuietly(); }
+
+namespace {
+void CheckChannelNumber(int channel) {
+  if (channel < 1 || channel > MaxChannel) throw RunError(error::BadFileNameOrNumber);
+}
+}  // namespace
+
+void Channels::OpenForReading(const std::string& name, int channel) {
+  CheckChannelNumber(channel);
+  CheckFileName(name);
+  if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+  auto file = files_.OpenForReading(name);
+  auto c = std::make_unique<Channel>();
+  c->identity = file->Identity();
+  c->input = std::make_unique<ByteSource>(std::move(file), read_block_size_);
+  channels_[channel] = std::move(c);
+}
+
+void Channels::OpenForWriting(const std::string& name, int channel) {
+  CheckChannelNumber(channel);
+  CheckFileName(name);
+  if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+  if (auto identity = files_.IdentityOf(name)) {
+    for (const auto& other : channels_) {
+      if (other && other->identity == *identity) throw RunError(error::FileAlreadyOpen);
+    }
+  }
+  auto c = std::make_unique<Channel>();
+  c->output = files_.OpenForWriting(name);
+  c->identity = c->output->Identity();
+  c->buffer.reserve(WriteBufferSize);
+  channels_[channel] = std::move(c);
+}
+
+void Channels::FlushBuffer(Channel& c) {
+  if (c.buffer.empty()) return;
+  std::string pending;
+  pending.swap(c.buffer);
+  c.buffer.reserve(WriteBufferSize);
+  c.output->Write(pending.data(), pending.size());
+}
+
+void Channels::CloseChannel(int channel) {
+  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  std::unique_ptr<Channel> c = std::move(channels_[channel]);
+  if (c->output) {
+    FlushBuffer(*c);
+    c->output->Close();
+  }
+}
+
+void Channels::CloseAllQuietly() {
+  for (int channel = 1; channel <= MaxChannel; ++channel) {
+    if (!channels_[channel]) continue;
+    try {
+      CloseChannel(channel);
+    } catch (const RunError&) {
+      // The program is stopping; what could not be written stays unwritten.
+    }
+    channels_[channel].reset();
+  }
+}
+
+Channels::Channel& Channels::Existing(int channel) {
+  CheckChannelNumber(channel);
+  if (!channels_[channel]) throw RunError(error::BadFileNameOrNumber);
+  return *channels_[channel];
+}
+
+ByteSource& Channels::Reading(int channel) {
+  Channel& c = Existing(channel);
+  if (!c.input) throw RunError(error::InputPastEndOfFile);
+  return *c.input;
+}
+
+void Channels::RequireWriting(int channel) {
+  if (!Existing(channel).output) throw RunError(error::BadFileMode);
+}
+
+void Channels::Write(int channel, std::string_view bytes) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  if (c.buffer.size() + bytes.size() > WriteBufferSize) {
+    FlushBuffer(c);
+    if (bytes.size() > WriteBufferSize) {
+      c.output->Write(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  c.buffer.append(bytes);
+}
+
+void Channels::Sync(int channel) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  FlushBuffer(c);
+  c.output->Sync();
+}
+
+bool Channels::IsOpen(int channel) const {
+  return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
+}
+
+}  // namespace xfersum

@@ -1,0 +1,108 @@
+// The channel table: one numbering, 1 to 255, for the files open for
+// reading and for writing. The field reader and the formatted writer work
+// on the channels held here; CloseChannel closes either kind.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace xfersum {
+
+inline constexpr int MaxChannel = 255;
+inline constexpr std::size_t DefaultReadBlockSize = 1 << 16;
+inline constexpr std::size_t WriteBufferSize = 1 << 16;
+
+// The bytes of a file open for reading, a block at a time. The data end at
+// the physical end or just before the first byte 26, whichever comes first.
+class ByteSource {
+ public:
+  ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size);
+
+  // The next data byte, or -1 at the end of the data.
+  int Peek() {
+    if (pos_ == len_ && !Fill()) return -1;
+    return static_cast<unsigned char>(block_[pos_]);
+  }
+  void Skip() { ++pos_; }  // after a Peek that gave a byte
+  bool AtEnd() { return Peek() < 0; }
+
+  // The unread data bytes of the current block (refilled when empty); an
+  // empty view only at the end of the data. Consume() takes n of them.
+  std::string_view Window() {
+    if (pos_ == len_) Fill();
+    return std::string_view(block_.data() + pos_, len_ - pos_);
+  }
+  void Consume(std::size_t n) { pos_ += n; }
+
+  // Bytes of the file from the byte 26 that ended the data to the physical
+  // end; empty when the data ran to the physical end.
+  std::string Trailer();
+
+  FileIdentity Identity() const { return file_->Identity(); }
+
+ private:
+  bool Fill();
+
+  std::unique_ptr<InputFile> file_;
+  std::string block_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
+  std::size_t raw_len_ = 0;    // bytes read into the block
+  bool data_ended_ = false;    // a byte 26 was seen
+  bool physical_end_ = false;
+};
+
+class Channels {
+ public:
+  explicit Channels(FileSystem& files) : files_(files) {}
+  ~Channels();
+
+  // Block size of reading channels opened from now on (tests use tiny ones).
+  void set_read_block_size(std::size_t size) { read_block_size_ = size; }
+
+  void OpenForReading(const std::string& name, int channel);
+  void OpenForWriting(const std::string& name, int channel);
+  // Writes out what is buffered and releases the file; a channel that is
+  // not open is ignored.
+  void CloseChannel(int channel);
+  // Closes every open channel, ignoring any failure (the stop report).
+  void CloseAllQuietly();
+
+  // The reading side of an open channel: 52 when not open, 62 when open for
+  // writing.
+  ByteSource& Reading(int channel);
+  // Appends bytes to a writing channel: 52 when not open (or out of range),
+  // 54 when open for reading.
+  void Write(int channel, std::string_view bytes);
+  // Checks that a channel can take a statement (the same errors as Write).
+  void RequireWriting(int channel);
+  // Writes out the buffer of a writing channel and forces it to the disk.
+  void Sync(int channel);
+
+  bool IsOpen(int channel) const;
+
+ private:
+  struct Channel {
+    std::unique_ptr<ByteSource> input;
+    std::unique_ptr<OutputFile> output;
+    std::string buffer;
+    FileIdentity identity;
+  };
+  Channel& Existing(int channel);
+  void FlushBuffer(Channel& c);
+
+  FileSystem& files_;
+  std::size_t read_block_size_ = DefaultReadBlockSize;
+  std::array<std::unique_ptr<Channel>, MaxChannel + 1> channels_;
+};
+
+// The checks every file name passes before the host sees it: empty is 52;
+// a control byte, a wildcard or a byte a DOS name may not hold is 64.
+void CheckFileName(std::string_view name);
+
+}  // namespace xfersum

@@ -1,0 +1,102 @@
+// Text functions. Each result is a new text; the error cases are the
+// program's error 5 ("Illegal function call").
+#include "text/text_functions.h"
+
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+void RequireNonNegative(std::int64_t n) {
+  if (n < 0) throw RunError(error::IllegalFunctionCall);
+}
+
+}  // namespace
+
+std::string Spaces(std::int64_t n) {
+  RequireNonNegative(n);
+  if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+std::string RepeatChar(std::int64_t n, int code) {
+  RequireNonNegative(n);
+  if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
+  return std::string(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
+}
+
+std::string NumberText(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  return (value < 0 ? "-" : " ") + digits;
+}
+
+std::string TrimLeft(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return std::string(text.substr(i));
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string LeftPart(std::string_view text, std::int64_t n) {
+  RequireNonNegative(n);
+  return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string RightPart(std::string_view text, std::int64_t n) {
+  RequireNonNegative(n);
+  if (static_cast<std::size_t>(n) >= text.size()) return std::string(text);
+  return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
+}
+
+std::string MidPart(std::string_view text, std::int64_t start) {
+  if (start < 1) throw RunError(error::IllegalFunctionCall);
+  if (static_cast<std::size_t>(start) > text.size()) return {};
+  return std::string(text.substr(static_cast<std::size_t>(start - 1)));
+}
+
+std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
+  if (start < 1) throw RunError(error::IllegalFunctionCall);
+  RequireNonNegative(n);
+  if (static_cast<std::size_t>(start) > text.size()) return {};
+  return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
+}
+
+std::string Concat(std::string_view a, std::string_view b) {
+  if (a.size() + b.size() > MaxTextLength) throw RunError(error::IllegalFunctionCall);
+  std::string out;
+  out.reserve(a.size() + b.size());
+  out.append(a);
+  out.append(b);
+  return out;
+}
+
+std::string CharText(int code) {
+  if (code < 0 || code > 255) throw RunError(error::IllegalFunctionCall);
+  return std::string(1, static_cast<char>(code));
+}
+
+std::int64_t FindText(std::int64_t start, std::string_view t, std::string_view u) {
+  if (start < 1) throw RunError(error::IllegalFunctionCall);
+  if (t.empty()) return 0;
+  const auto s = static_cast<std::size_t>(start);
+  if (u.empty()) return s <= t.size() ? start : 0;
+  if (s > t.size()) return 0;
+  auto hit = t.find(u, s - 1);
+  return hit == std::string_view::npos ? 0 : static_cast<std::int64_t>(hit + 1);
+}
+
+std::string FixedText(std::string_view text, std::int64_t width) {
+  RequireNonNegative(width);
+  std::string out(text.substr(0, static_cast<std::size_t>(width)));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+}  // namespace xfersum
