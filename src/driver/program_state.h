@@ -1,0 +1,48 @@
+// The one program-wide state record. Each phase is a function over it; a
+// phase fills its part for the phases after it, which only read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "calendar/calendar.h"
+#include "colour/colour_scheme.h"
+#include "driver/settings.h"
+#include "driver/startup_strings.h"
+#include "log/conference_table.h"
+#include "log/last_transfer.h"
+#include "log/traffic_totals.h"
+#include "platform/host.h"
+#include "text/channels.h"
+#include "text/field_reader.h"
+#include "text/formatted_writer.h"
+
+namespace xfersum {
+
+struct ProgramState {
+  explicit ProgramState(Host& h)
+      : host(h), channels(h.files), reader(channels), writer(channels, h.console) {}
+
+  Host& host;
+  Channels channels;
+  FieldReader reader;
+  FormattedWriter writer;
+
+  // Run control.
+  StartupStrings strings;
+  std::int16_t BarWidth = 57;
+  Settings settings;
+  std::string TitlePad;
+  std::string BoardNamePad;
+  bool error_trap_armed = false;
+
+  // Filled by the phases, in phase order.
+  ColourScheme colours;
+  Calendar calendar;
+  ConferenceTable conferences;
+  TrafficTotals totals;
+  bool copying = false;  // the log copy has started (log trimming)
+  LastTransfer last_transfer;
+};
+
+}  // namespace xfersum
