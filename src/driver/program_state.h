@@ -35,6 +35,9 @@ struct ProgramState {
   std::string TitlePad;
   std::string BoardNamePad;
   bool error_trap_armed = false;
+  // Set by the colour file phase while it opens the colour file: a 53 then
+  // is the one error the trap turns into the default colours.
+  bool opening_colour_file = false;
 
   // Filled by the phases, in phase order.
   ColourScheme colours;

@@ -1,0 +1,119 @@
+// The formatted writer: items, statements, line ends and the console's
+// fitting rule. The writer keeps the console's cursor column itself, from
+// the bytes it writes, so the rule works the same on a terminal and when
+// the output is redirected.
+#include "text/formatted_writer.h"
+
+#include "text/run_error.h"
+#include "text/text_functions.h"
+
+namespace xfersum {
+namespace {
+constexpr std::string_view LineEnd = "\r\n";
+}
+
+FormattedWriter::FormattedWriter(Channels& channels, Console& console)
+    : channels_(channels), console_(console) {}
+
+void FormattedWriter::BeginStatement(int destination) {
+  if (destination != ConsoleDestination) channels_.RequireWriting(destination);
+  destination_ = destination;
+  template_.reset();
+}
+
+void FormattedWriter::SetTemplate(std::string_view tpl) { template_.emplace(tpl); }
+
+void FormattedWriter::PutText(std::string_view text, ItemEnd end) {
+  if (template_) {
+    Emit(template_->PutText(text));
+  } else {
+    EmitItem(text);
+  }
+  Finish(end);
+}
+
+void FormattedWriter::PutInteger(std::int64_t value, ItemEnd end) {
+  if (template_) {
+    Emit(template_->PutInteger(value));
+  } else {
+    EmitItem(NumberText(value) + " ");
+  }
+  Finish(end);
+}
+
+void FormattedWriter::PutReal(float value, ItemEnd end) {
+  // Reals are written only through a template; without one the writer has
+  // no layout for them.
+  if (!template_) throw RunError(error::TypeMismatch);
+  Emit(template_->PutReal(value));
+  Finish(end);
+}
+
+void FormattedWriter::EndStatement() { template_.reset(); }
+
+void FormattedWriter::Finish(ItemEnd end) {
+  if (end == ItemEnd::EndLine) {
+    EmitLineEnd();
+    template_.reset();
+  }
+}
+
+void FormattedWriter::EmitItem(std::string_view text) {
+  // An empty item has nothing to fit, so it never begins a new line: a
+  // bare line end after a full line starts one new line, not two.
+  if (destination_ == ConsoleDestination && column_ != 1 && !text.empty()) {
+    const int left = console_.Width() - column_ + 1;
+    if (static_cast<std::int64_t>(text.size()) > left) EmitLineEnd();
+  }
+  Emit(text);
+}
+
+void FormattedWriter::EmitLineEnd() { Emit(LineEnd); }
+
+void FormattedWriter::Emit(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (destination_ == ConsoleDestination) {
+    console_.Write(bytes);
+    TrackColumn(bytes);
+  } else {
+    channels_.Write(destination_, bytes);
+  }
+}
+
+void FormattedWriter::TrackColumn(std::string_view bytes) {
+  const bool terminal = console_.IsTerminal();
+  const int width = console_.Width();
+  for (char c : bytes) {
+    if (c == '\r') {
+      column_ = 1;
+    } else if (c == '\n') {
+      // the column stays; CR brought it to 1
+    } else {
+      // On a terminal a byte written when the line is full shows in column
+      // 1 of the next line; redirected output has no line width.
+      if (terminal && column_ > width) column_ = 1;
+      if (c == '\t') {
+        column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
+      } else {
+        ++column_;
+      }
+    }
+  }
+}
+
+void FormattedWriter::ClearScreen() {
+  console_.ClearScreen();
+  column_ = 1;
+}
+
+void FormattedWriter::MoveToColumn(int column) {
+  console_.MoveToColumn(column);
+  if (console_.IsTerminal()) column_ = column;
+}
+
+void FormattedWriter::ConsoleRaw(std::string_view bytes) {
+  console_.Write(bytes);
+  TrackColumn(bytes);
+}
+
+}  // namespace xfersum

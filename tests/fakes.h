@@ -1,0 +1,125 @@
+// Test doubles for the host: a console that records bytes, an in-memory
+// file system, a fixed clock and a command interpreter that records what
+// it was asked.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "text/run_error.h"
+
+namespace xfersum::testing {
+
+class FakeConsole : public Console {
+ public:
+  bool terminal = false;
+  bool interactive = false;
+  int width = 80;
+  std::string out;  // everything written, screen control shown as markers
+  int key_waits = 0;
+
+  bool IsTerminal() const override { return terminal; }
+  int Width() const override { return width; }
+  void Write(std::string_view bytes) override { out.append(bytes); }
+  void ClearScreen() override {
+    if (terminal) out += "<CLS>";
+  }
+  void MoveToColumn(int column) override {
+    if (terminal) out += "<COL" + std::to_string(column) + ">";
+  }
+  bool IsInteractive() const override { return interactive; }
+  void WaitForKey() override { ++key_waits; }
+  void Flush() override {}
+};
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  // Names whose opening fails with the given run-time error.
+  std::map<std::string, int> failures;
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
+    Fail(name);
+    auto it = files.find(name);
+    if (it == files.end()) throw RunError(error::FileNotFound);
+    return std::make_unique<Input>(it->second, IdentityFor(name));
+  }
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
+    Fail(name);
+    files[name].clear();
+    return std::make_unique<Output>(files[name], IdentityFor(name));
+  }
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override {
+    if (!files.count(name)) return std::nullopt;
+    return IdentityFor(name);
+  }
+
+ private:
+  class Input : public InputFile {
+   public:
+    Input(std::string data, FileIdentity id) : data_(std::move(data)), id_(id) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+      std::size_t n = std::min(size, data_.size() - pos_);
+      data_.copy(buffer, n, pos_);
+      pos_ += n;
+      return n;
+    }
+    FileIdentity Identity() const override { return id_; }
+
+   private:
+    std::string data_;
+    std::size_t pos_ = 0;
+    FileIdentity id_;
+  };
+  class Output : public OutputFile {
+   public:
+    Output(std::string& sink, FileIdentity id) : sink_(sink), id_(id) {}
+    void Write(const char* data, std::size_t size) override { sink_.append(data, size); }
+    void Sync() override {}
+    void Close() override {}
+    FileIdentity Identity() const override { return id_; }
+
+   private:
+    std::string& sink_;
+    FileIdentity id_;
+  };
+  void Fail(const std::string& name) {
+    if (auto it = failures.find(name); it != failures.end()) throw RunError(it->second);
+  }
+  FileIdentity IdentityFor(const std::string& name) {
+    auto [it, added] = ids_.try_emplace(name, ids_.size() + 1);
+    return FileIdentity{1, it->second};
+  }
+  std::map<std::string, std::uint64_t> ids_;
+};
+
+class FixedClock : public Clock {
+ public:
+  LocalDate today{1991, 7, 5};
+  double seconds = 3600.0;
+  LocalDate Today() override { return today; }
+  double SecondsSinceMidnight() override { return seconds; }
+};
+
+class RecordingCommands : public CommandInterpreter {
+ public:
+  std::vector<RotationCommand> asked;
+  CommandOutcome Run(const RotationCommand& command) override {
+    asked.push_back(command);
+    return {};
+  }
+};
+
+// A whole host of fakes, for running the program in memory.
+struct FakeHost {
+  FakeConsole console;
+  MemoryFileSystem files;
+  FixedClock clock;
+  RecordingCommands commands;
+  Host host{console, files, clock, commands};
+};
+
+}  // namespace xfersum::testing
