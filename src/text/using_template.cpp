@@ -1,0 +1,277 @@
+// Layout templates: the scan of a template into literal text and fields,
+// and the layout of text and numbers in those fields.
+//
+// Numbers are laid out from their exact decimal expansion. A float is an
+// integer times a power of two, so its expansion is finite; it is built
+// digit by digit here and rounded once, to the field's decimals, so that a
+// value such as 0.05f (slightly above 0.05) rounds up and no value is
+// rounded twice through a shorter decimal text.
+#include "text/using_template.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+
+#include "text/run_error.h"
+#include "text/text_functions.h"
+
+namespace xfersum {
+namespace {
+
+constexpr std::size_t MaxNumericFieldLength = 24;
+constexpr std::size_t ExponentFormDigits = 7;
+
+// A number as decimal digits: `whole` has no leading zeros (empty for an
+// integer part of zero), `fraction` holds the digits after the point.
+struct Decimal {
+  bool negative = false;
+  std::string whole;
+  std::string fraction;
+};
+
+// digits (most significant first) times a small factor, `times` times.
+void MultiplyDigits(std::string& digits, int factor, int times) {
+  for (int t = 0; t < times; ++t) {
+    int carry = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+      const int product = (*it - '0') * factor + carry;
+      *it = static_cast<char>('0' + product % 10);
+      carry = product / 10;
+    }
+    while (carry > 0) {
+      digits.insert(digits.begin(), static_cast<char>('0' + carry % 10));
+      carry /= 10;
+    }
+  }
+}
+
+// Adds one to the last digit, with carry; may make the text one digit longer.
+void IncrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+std::string StripLeadingZeros(std::string digits) {
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? std::string() : digits.substr(first);
+}
+
+Decimal FromInteger(std::int64_t value) {
+  Decimal out;
+  out.negative = value < 0;
+  const std::uint64_t magnitude =
+      out.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude != 0) out.whole = std::to_string(magnitude);
+  return out;
+}
+
+// The exact value of a finite single-precision number.
+Decimal FromReal(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
+  if (biased_exponent == 0xFF) throw RunError(error::Overflow);
+  std::uint32_t mantissa = bits & 0x7FFFFFu;
+  int exponent = -149;  // value = mantissa * 2^exponent
+  if (biased_exponent != 0) {
+    mantissa |= 0x800000u;
+    exponent = biased_exponent - 150;
+  }
+
+  Decimal out;
+  out.negative = value < 0;  // -0.0 is written as zero
+  std::string digits = std::to_string(mantissa);
+  if (exponent >= 0) {
+    MultiplyDigits(digits, 2, exponent);
+    out.whole = StripLeadingZeros(digits);
+    return out;
+  }
+  // m / 2^k = m * 5^k / 10^k: the last k digits of m * 5^k are the fraction.
+  const auto k = static_cast<std::size_t>(-exponent);
+  MultiplyDigits(digits, 5, -exponent);
+  if (digits.size() < k) digits.insert(0, k - digits.size(), '0');
+  out.whole = StripLeadingZeros(digits.substr(0, digits.size() - k));
+  out.fraction = digits.substr(digits.size() - k);
+  return out;
+}
+
+// Rounds to `decimals` digits after the point, halves away from zero: the
+// first dropped digit being 5 or more raises the last kept one.
+Decimal RoundTo(Decimal value, std::size_t decimals) {
+  if (value.fraction.size() <= decimals) {
+    value.fraction.append(decimals - value.fraction.size(), '0');
+    return value;
+  }
+  const bool up = value.fraction[decimals] >= '5';
+  value.fraction.resize(decimals);
+  if (!up) return value;
+  std::string digits = value.whole + value.fraction;
+  IncrementDigits(digits);
+  value.whole = StripLeadingZeros(digits.substr(0, digits.size() - decimals));
+  value.fraction = digits.substr(digits.size() - decimals);
+  return value;
+}
+
+// Positions the rounded value needs before the point: its integer digits
+// and its "-".
+int PositionsNeeded(const Decimal& rounded) {
+  return static_cast<int>(rounded.whole.size()) + (rounded.negative ? 1 : 0);
+}
+
+// The sign, integer digits, point and decimals of a rounded value; with
+// `p` given, preceded by blanks up to p positions before the point. A zero
+// integer part is written as the digit 0 when there is room for it.
+std::string FixedForm(const Decimal& rounded, int p, int d, bool pad) {
+  const int n = PositionsNeeded(rounded);
+  const bool lone_zero = rounded.whole.empty() && n < p;
+  std::string out;
+  if (pad) out.assign(static_cast<std::size_t>(p - n - (lone_zero ? 1 : 0)), ' ');
+  if (rounded.negative) out += '-';
+  out += lone_zero ? std::string("0") : rounded.whole;
+  if (d >= 0) {
+    out += '.';
+    out += rounded.fraction;
+  }
+  return out;
+}
+
+// D.DDDDDDE+XX of the exact value, rounded to seven significant digits.
+std::string ExponentForm(const Decimal& exact) {
+  const std::string all = exact.whole + exact.fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  std::string significant;
+  int exponent = 0;
+  if (first != std::string::npos) {
+    significant = all.substr(first);
+    exponent = static_cast<int>(exact.whole.size()) - 1 - static_cast<int>(first);
+    if (significant.size() > ExponentFormDigits) {
+      const bool up = significant[ExponentFormDigits] >= '5';
+      significant.resize(ExponentFormDigits);
+      if (up) IncrementDigits(significant);
+      if (significant.size() > ExponentFormDigits) {  // 9999999.5 -> 1.000000E+07
+        significant.resize(ExponentFormDigits);
+        ++exponent;
+      }
+    }
+  }
+  significant.resize(ExponentFormDigits, '0');
+
+  std::string out = exact.negative ? "-" : "";
+  out += significant[0];
+  out += '.';
+  out += significant.substr(1);
+  out += exponent < 0 ? "E-" : "E+";
+  const std::string exponent_digits = std::to_string(std::abs(exponent));
+  if (exponent_digits.size() < 2) out += '0';
+  out += exponent_digits;
+  return out;
+}
+
+// How a real or integer too wide for its field by five or more positions
+// is written after the "%".
+enum class TooWide { AllDigits, ExponentForm };
+
+std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) {
+  if (p < 0 || d < -1) throw RunError(error::IllegalFunctionCall);
+  const Decimal rounded = RoundTo(exact, static_cast<std::size_t>(d < 0 ? 0 : d));
+  const int excess = PositionsNeeded(rounded) - p;
+  if (excess <= 0) return FixedForm(rounded, p, d, true);
+  if (excess <= 4 || too_wide == TooWide::AllDigits) return "%" + FixedForm(rounded, p, d, false);
+  return "%" + ExponentForm(exact);
+}
+
+}  // namespace
+
+std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
+  return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
+}
+
+std::string LayoutNumericReal(float value, int p, int d) {
+  return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
+}
+
+TemplateCursor::TemplateCursor(std::string_view tpl) : template_(tpl) {}
+
+TemplateCursor::Field TemplateCursor::FieldAt(std::size_t at) const {
+  const std::size_t size = template_.size();
+  Field field;
+  field.start = at;
+  if (template_[at] == '\\') {
+    std::size_t end = at + 1;
+    while (end < size && template_[end] == ' ') ++end;
+    if (end < size && template_[end] == '\\') {
+      field.kind = Field::Kind::String;
+      field.length = end - at + 1;
+    }
+  } else if (template_[at] == '#') {
+    std::size_t end = at;
+    while (end < size && template_[end] == '#') ++end;
+    field.kind = Field::Kind::Numeric;
+    field.positions = static_cast<int>(end - at);
+    if (end + 1 < size && template_[end] == '.' && template_[end + 1] == '#') {
+      std::size_t decimals_end = end + 1;
+      while (decimals_end < size && template_[decimals_end] == '#') ++decimals_end;
+      field.decimals = static_cast<int>(decimals_end - end - 1);
+      end = decimals_end;
+    }
+    field.length = end - at;
+  }
+  return field;
+}
+
+TemplateCursor::Field TemplateCursor::ScanFrom(std::size_t from, std::string& out) const {
+  for (std::size_t at = from; at < template_.size(); ++at) {
+    Field field = FieldAt(at);
+    if (field.length > 0) return field;
+    out += template_[at];
+  }
+  Field end;
+  end.start = template_.size();
+  return end;
+}
+
+TemplateCursor::Field TemplateCursor::Pending(Field::Kind kind, std::string& out) const {
+  const Field field = pending_ ? field_ : ScanFrom(0, out);
+  if (field.length == 0) throw RunError(error::IllegalFunctionCall);
+  if (field.kind == Field::Kind::Numeric && field.length > MaxNumericFieldLength) {
+    throw RunError(error::IllegalFunctionCall);
+  }
+  if (field.kind != kind) throw RunError(error::TypeMismatch);
+  return field;
+}
+
+void TemplateCursor::Advance(const Field& field, std::string& out) {
+  field_ = ScanFrom(field.start + field.length, out);
+  pending_ = field_.length > 0;
+}
+
+std::string TemplateCursor::PutText(std::string_view text) {
+  std::string out;
+  const Field field = Pending(Field::Kind::String, out);
+  out += FixedText(text, static_cast<std::int64_t>(field.length));
+  Advance(field, out);
+  return out;
+}
+
+std::string TemplateCursor::PutInteger(std::int64_t value) {
+  std::string out;
+  const Field field = Pending(Field::Kind::Numeric, out);
+  out += LayoutNumericInteger(value, field.positions, field.decimals);
+  Advance(field, out);
+  return out;
+}
+
+std::string TemplateCursor::PutReal(float value) {
+  std::string out;
+  const Field field = Pending(Field::Kind::Numeric, out);
+  out += LayoutNumericReal(value, field.positions, field.decimals);
+  Advance(field, out);
+  return out;
+}
+
+}  // namespace xfersum

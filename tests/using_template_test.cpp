@@ -1,0 +1,243 @@
+// Layout templates: numeric layout, string fields, the scan of literal text
+// around the fields, and the template errors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "text/run_error.h"
+#include "text/using_template.h"
+
+namespace xfersum {
+namespace {
+
+// The run-time error number an operation raises, 0 when it raises none.
+int ErrorNumber(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(LayoutNumericInteger, FitsOrOverflowsTheField) {
+  struct Case {
+    const char* name;
+    std::int64_t value;
+    int p;
+    int d;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"5 in ####", 5, 4, -1, "   5"},
+      {"0 in ####", 0, 4, -1, "   0"},
+      {"-5 in ####", -5, 4, -1, "  -5"},
+      {"1234 fills ####", 1234, 4, -1, "1234"},
+      {"9999 fills ####", 9999, 4, -1, "9999"},
+      {"10000 one wider", 10000, 4, -1, "%10000"},
+      {"12345 in ####", 12345, 4, -1, "%12345"},
+      {"32767 in ####", 32767, 4, -1, "%32767"},
+      {"-1234 needs five", -1234, 4, -1, "%-1234"},
+      {"12345 fills #####", 12345, 5, -1, "12345"},
+      {"-32768 in #####", -32768, 5, -1, "%-32768"},
+      // Four positions too many is the last that the "%" form covers for a
+      // real; an integer keeps all its digits however wide it is.
+      {"32767 in # (four over)", 32767, 1, -1, "%32767"},
+      {"-32768 in # (five over)", -32768, 1, -1, "%-32768"},
+      {"1234567 in #", 1234567, 1, -1, "%1234567"},
+      {"0 in #", 0, 1, -1, "0"},
+      {"integer with decimals", 12, 3, 1, " 12.0"},
+      {"negative integer with decimals", -3, 2, 2, "-3.00"},
+      {"integer in a 24-position field", 1, 20, 3, std::string(19, ' ') + "1.000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LayoutNumericInteger(c.value, c.p, c.d), c.expected) << "case: " << c.name;
+  }
+}
+
+TEST(LayoutNumericReal, RoundsTheExactBinaryValueHalvesAwayFromZero) {
+  struct Case {
+    const char* name;
+    float value;
+    int p;
+    int d;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"100", 100.0f, 3, 1, "100.0"},
+      {"12.25 held exactly, half up", 12.25f, 3, 1, " 12.3"},
+      {"12.24", 12.24f, 3, 1, " 12.2"},
+      {"12.35f lies above 12.35", 12.35f, 3, 1, " 12.4"},
+      {"one third", 33.333332f, 3, 1, " 33.3"},
+      {"two thirds", 66.66667f, 3, 1, " 66.7"},
+      {"0.5", 0.5f, 3, 1, "  0.5"},
+      {"0.05f lies above 0.05", 0.05f, 3, 1, "  0.1"},
+      {"0.04", 0.04f, 3, 1, "  0.0"},
+      // 0.45f is 0.449999988..., so it rounds down; rounding a shorter
+      // decimal text "0.45" a second time would give 0.5.
+      {"0.45f lies below 0.45", 0.45f, 3, 1, "  0.4"},
+      {"0.15f lies above 0.15", 0.15f, 3, 1, "  0.2"},
+      {"zero", 0.0f, 3, 1, "  0.0"},
+      {"negative zero is zero", -0.0f, 3, 1, "  0.0"},
+      {"carry into a new digit", 99.96f, 3, 1, "100.0"},
+      {"one in sixteen", 6.25f, 3, 1, "  6.3"},
+      {"negative", -12.25f, 3, 1, "-12.3"},
+      {"negative below one", -0.5f, 3, 1, " -0.5"},
+      {"negative rounding to zero keeps its sign", -0.04f, 3, 1, " -0.0"},
+      {"no room for the zero", -0.5f, 1, 1, "-.5"},
+      {"zero fits before the point", 0.5f, 1, 1, "0.5"},
+      // Halves go away from zero, not to the even neighbour.
+      {"2.5 in ####", 2.5f, 4, -1, "   3"},
+      {"0.5 in ####", 0.5f, 4, -1, "   1"},
+      {"-2.5 in ####", -2.5f, 4, -1, "  -3"},
+      {"0.49 in ####", 0.49f, 4, -1, "   0"},
+      {"two decimals", 1.005f, 2, 2, " 1.00"},  // 1.00499999...
+      {"one over", 1000.0f, 3, 1, "%1000.0"},
+      {"-100 one over", -100.0f, 3, 1, "%-100.0"},
+      {"four over", 1234567.0f, 3, 1, "%1234567.0"},
+      {"rounding makes it wider", 999.96f, 3, 1, "%1000.0"},
+      {"eight positions", 12345678.0f, 3, 1, "%1.234568E+07"},
+      {"seven digits and a sign", -1234567.0f, 3, 1, "%-1.234567E+06"},
+      {"seventh digit rounded up", 123456.75f, 1, 1, "%1.234568E+05"},
+      {"largest float", 3.4028235e38f, 3, 1, "%3.402823E+38"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LayoutNumericReal(c.value, c.p, c.d), c.expected) << "case: " << c.name;
+  }
+}
+
+// One item of a statement and the bytes its Put call returns.
+struct Item {
+  enum class Kind { Text, Integer, Real } kind;
+  std::string text;
+  std::int64_t integer = 0;
+  float real = 0;
+  std::string expected;
+};
+
+Item Text(std::string text, std::string expected) {
+  return {Item::Kind::Text, std::move(text), 0, 0, std::move(expected)};
+}
+Item Integer(std::int64_t value, std::string expected) {
+  return {Item::Kind::Integer, "", value, 0, std::move(expected)};
+}
+Item Real(float value, std::string expected) {
+  return {Item::Kind::Real, "", 0, value, std::move(expected)};
+}
+
+std::string Put(TemplateCursor& cursor, const Item& item) {
+  switch (item.kind) {
+    case Item::Kind::Text: return cursor.PutText(item.text);
+    case Item::Kind::Integer: return cursor.PutInteger(item.integer);
+    case Item::Kind::Real: return cursor.PutReal(item.real);
+  }
+  return {};
+}
+
+const std::string Esc = "\x1b";
+const std::string DateField = "\\      \\";  // width 8
+
+TEST(TemplateCursor, WritesLiteralTextAroundEachField) {
+  struct Case {
+    const char* name;
+    std::string tpl;
+    std::vector<Item> items;
+    std::size_t line_length = 0;  // of the whole statement; 0: not checked
+  };
+  const Case cases[] = {
+      {"row totals", "| ####  #### ",
+       {Integer(12, "|   12  "), Integer(3, "   3 ")}},
+      {"grand totals", "| #### ##### ",
+       {Integer(1234, "| 1234 "), Integer(12345, "12345 ")}},
+      {"too wide pushes the literal text right", "| ####  #### ",
+       {Integer(10000, "| %10000  "), Integer(-5, "  -5 ")}},
+      {"percent 12.25", "###.#% ", {Real(12.25f, " 12.3% ")}, 7},
+      {"percent 100", "###.#% ", {Real(100.0f, "100.0% ")}, 7},
+      {"percent 0", "###.#% ", {Real(0.0f, "  0.0% ")}, 7},
+      {"date header",
+       "Conference      " + DateField + "     " + DateField + "     " + DateField + "     " +
+           DateField + "  || 4 DAY TOTAL",
+       {Text("09-18-26", "Conference      09-18-26     "), Text("09-19-26", "09-19-26     "),
+        Text("09-20-26", "09-20-26     "), Text("09-21-26", "09-21-26  || 4 DAY TOTAL")},
+       79},
+      {"coloured template", Esc + "[0;31;47m| ####  #### " + Esc + "[0m",
+       {Integer(12, Esc + "[0;31;47m|   12  "), Integer(3, "   3 " + Esc + "[0m")}},
+      {"coloured percent template", Esc + "[0;31;47m###.#% ",
+       {Real(6.25f, Esc + "[0;31;47m  6.3% ")}},
+      {"name padded", "\\          \\", {Text("   TOTALS", "   TOTALS   ")}},
+      {"name cut", "\\          \\", {Text("ABCDEFGHIJKLMN", "ABCDEFGHIJKL")}},
+      {"empty text", "[\\  \\]", {Text("", "[    ]")}},
+      {"two backslashes are a field of width 2", "<\\\\>", {Text("xyz", "<xy>")}},
+      {"a lone backslash is literal", "a\\b ## c", {Integer(7, "a\\b  7 c")}},
+      {"a point without a # after it is literal", "Total ####.", {Integer(5, "Total    5.")}},
+      {"24 positions", std::string(20, '#') + ".###", {Real(0.5f, std::string(19, ' ') + "0.500")}},
+      {"more items than fields restart the template", "<##>",
+       {Integer(1, "< 1>"), Integer(2, "< 2>"), Integer(3, "< 3>")}},
+      {"restart after the last of two fields", "A## B## C",
+       {Integer(1, "A 1 B"), Integer(2, " 2 C"), Integer(3, "A 3 B")}},
+      {"mixed kinds", "\\    \\|###.#|",
+       {Text("GENERAL", "GENERA|"), Real(33.333332f, " 33.3|"), Text("A", "A     |")}},
+  };
+  for (const Case& c : cases) {
+    TemplateCursor cursor(c.tpl);
+    std::string line;
+    for (std::size_t k = 0; k < c.items.size(); ++k) {
+      const std::string out = Put(cursor, c.items[k]);
+      EXPECT_EQ(out, c.items[k].expected) << "case: " << c.name << ", item " << k + 1;
+      line += out;
+    }
+    if (c.line_length != 0) {
+      EXPECT_EQ(line.size(), c.line_length) << "case: " << c.name;
+    }
+  }
+}
+
+TEST(TemplateCursor, RowTotalsLineIsThirteenBytes) {
+  TemplateCursor cursor("| ####  #### ");
+  std::string line = cursor.PutInteger(12);
+  line += cursor.PutInteger(3);
+  EXPECT_EQ(line, "|" + std::string(3, ' ') + "12" + std::string(5, ' ') + "3 ");
+  EXPECT_EQ(line.size(), 13u);
+}
+
+TEST(TemplateCursor, RaisesTemplateErrors) {
+  struct Case {
+    const char* name;
+    std::string tpl;
+    std::vector<Item> good;  // items that succeed first
+    Item bad;
+    int error;
+  };
+  const std::string too_long(25, '#');
+  const Case cases[] = {
+      {"no field, number", "no fields here", {}, Integer(1, ""), 5},
+      {"no field, text", "| -- |", {}, Text("x", ""), 5},
+      {"empty template", "", {}, Real(1.0f, ""), 5},
+      {"25 #", too_long, {}, Integer(1, ""), 5},
+      {"25 positions with the point", std::string(21, '#') + ".###", {}, Real(1.0f, ""), 5},
+      {"too long field after a good one", "## " + too_long, {Integer(1, " 1 ")}, Integer(2, ""), 5},
+      {"text for a numeric field", "####", {}, Text("12", ""), 13},
+      {"integer for a string field", "\\  \\", {}, Integer(12, ""), 13},
+      {"real for a string field", "\\  \\", {}, Real(1.5f, ""), 13},
+      {"second field of the other kind", "\\  \\ ####", {Text("ab", "ab   ")}, Text("cd", ""), 13},
+  };
+  for (const Case& c : cases) {
+    TemplateCursor cursor(c.tpl);
+    for (const Item& item : c.good) EXPECT_EQ(Put(cursor, item), item.expected) << "case: " << c.name;
+    EXPECT_EQ(ErrorNumber([&] { Put(cursor, c.bad); }), c.error) << "case: " << c.name;
+  }
+}
+
+TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
+  TemplateCursor cursor("[\\  \\] ####");
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutInteger(1); }), 13);
+  EXPECT_EQ(cursor.PutText("ab"), "[ab  ] ");
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutText("cd"); }), 13);
+  EXPECT_EQ(cursor.PutInteger(5), "   5");
+}
+
+}  // namespace
+}  // namespace xfersum
