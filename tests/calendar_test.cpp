@@ -28,7 +28,7 @@ std::int32_t ReferenceDay(int yy, int mm, int dd) {
 }
 
 std::string Text(int mm, int dd, int yy) {
-  char buffer[16];
+  char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", mm, dd, yy);
   return buffer;
 }

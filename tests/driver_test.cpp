@@ -1,0 +1,207 @@
+// The driver and the settings: start-up, banner, stop report, settings.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "driver/driver.h"
+#include "driver/program_state.h"
+#include "driver/settings.h"
+#include "driver/startup_strings.h"
+#include "fakes.h"
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+using testing::FakeHost;
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A settings file of sixteen lines; `title` and `keep_days` vary.
+std::string SettingsFile(const std::string& title = "My Board Stats",
+                         const std::string& keep_days = "7") {
+  return Lines({title, "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log",
+                "sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc",
+                keep_days, "transfer.old", "N", "colors.dat"});
+}
+
+const std::string kBanner =
+    "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
+    "               Compiled on 07/05/91\r\n"
+    "Running on The Board for NetMail Network\r\n";
+
+// The stop report of a run-time error: the message and the location suffix.
+std::string StopPattern(const std::string& message) {
+  return "\r\n" + message +
+         " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+TEST(StartupStrings, ExactBytes) {
+  StartupStrings s = BuildStartupStrings();
+  EXPECT_EQ(s.CSI, "\x1b[");
+  EXPECT_EQ(s.AnsiClearScreen, "\x1b[2J");
+  EXPECT_EQ(s.AnsiReset, "\x1b[0m");
+  EXPECT_EQ(s.SummaryTemplates[1], std::string(79, '='));
+  EXPECT_EQ(s.SummaryTemplates[2],
+            "                        SUMMARY OF TRANSFERRED MESSAGES                        ");
+  EXPECT_EQ(s.SummaryTemplates[3], std::string(79, '-'));
+  EXPECT_EQ(s.SummaryTemplates[4],
+            "Conference      \\      \\     \\      \\     \\      \\     \\      \\  || 4 DAY TOTAL");
+  EXPECT_EQ(s.SummaryTemplates[5],
+            "                OUT  IN      OUT  IN      OUT  IN      OUT  IN   ||   OUT  IN  ");
+  EXPECT_EQ(s.SummaryTemplates[6], std::string(79, '-'));
+  EXPECT_EQ(s.SummaryTemplates[7], "\\          \\");
+  EXPECT_EQ(s.SummaryTemplates[8], "|  #### ####  | #### ####  | #### ####  | #### ####  |");
+  EXPECT_EQ(s.SummaryTemplates[9], "| ####  #### ");
+  EXPECT_EQ(s.SummaryTemplates[10], s.SummaryTemplates[7]);
+  EXPECT_EQ(s.SummaryTemplates[11], s.SummaryTemplates[8]);
+  EXPECT_EQ(s.SummaryTemplates[12], "| #### ##### ");
+  for (int k : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(s.SummaryTemplates[k].size(), 79u) << k;
+  EXPECT_EQ(s.SummaryTemplates[8].size(), 54u);
+  EXPECT_EQ(s.ReceivedLabelText, "Daily total messages received: ");
+  EXPECT_EQ(s.SentLabelText, "Daily total messages sent    : ");
+  EXPECT_EQ(s.GraphIndent, std::string(22, ' '));
+  EXPECT_EQ(s.GraphTitleLine, std::string(26, ' ') + "Message Transfer Graph for" +
+                                  std::string(27, ' '));
+  EXPECT_EQ(s.PercentTemplate, "###.#% ");
+}
+
+TEST(Settings, SixteenPositionalFields) {
+  FakeHost fake;
+  fake.files.files["xfersum.cfg"] = SettingsFile("  Stats  ") + "a seventeenth line\r\n";
+  ProgramState state(fake.host);
+  ReadSettings(state);
+  const Settings& s = state.settings;
+  EXPECT_EQ(s.title, "Stats");
+  EXPECT_EQ(s.board_name, "The Board");
+  EXPECT_EQ(s.network_name, "NetMail");
+  EXPECT_EQ(s.status_file, "status.dat");
+  EXPECT_EQ(s.conference_file, "confs.lst");
+  EXPECT_EQ(s.log_file, "transfer.log");
+  EXPECT_EQ(s.summary_ansi_file, "sum.ans");
+  EXPECT_EQ(s.summary_ascii_file, "sum.asc");
+  EXPECT_EQ(s.last_ansi_file, "last.ans");
+  EXPECT_EQ(s.last_ascii_file, "last.asc");
+  EXPECT_EQ(s.graph_ansi_file, "graph.ans");
+  EXPECT_EQ(s.graph_ascii_file, "graph.asc");
+  EXPECT_EQ(s.keep_days, 7);
+  EXPECT_EQ(s.old_log_name, "transfer.old");
+  EXPECT_EQ(s.use_colour_file, "N");
+  EXPECT_EQ(s.colour_file, "colors.dat");
+  EXPECT_EQ(state.TitlePad, std::string(37, ' '));
+  EXPECT_EQ(state.BoardNamePad, std::string(35, ' '));
+  EXPECT_FALSE(state.channels.IsOpen(1));
+}
+
+TEST(Settings, FieldsShiftWhereTheFileSaysSo) {
+  struct Case {
+    const char* name;
+    std::string title_line;
+    std::string keep_days_line;
+    std::string title, board_name, network_name;
+    int keep_days;
+    std::string old_log_name;
+  };
+  const Case cases[] = {
+      // Every later setting moves up one: graph.asc becomes keep_days (0).
+      {"unquoted comma splits the title", "My BBS, Inc.", "7", "My BBS", "Inc.", "The Board", 0,
+       "7"},
+      {"quoted title is whole", "\"My BBS, Inc.\"", "7", "My BBS, Inc.", "The Board", "NetMail",
+       7, "transfer.old"},
+      {"7 days moves days into place 14", "T", "7 days", "T", "The Board", "NetMail", 7, "days"},
+      {"negative keeps the log whole", "T", "-1", "T", "The Board", "NetMail", -1,
+       "transfer.old"},
+      {"a word reads as 0", "T", "seven", "T", "The Board", "NetMail", 0, "transfer.old"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    fake.files.files["xfersum.cfg"] = SettingsFile(c.title_line, c.keep_days_line);
+    ProgramState state(fake.host);
+    ReadSettings(state);
+    EXPECT_EQ(state.settings.title, c.title) << "case: " << c.name;
+    EXPECT_EQ(state.settings.board_name, c.board_name) << "case: " << c.name;
+    EXPECT_EQ(state.settings.network_name, c.network_name) << "case: " << c.name;
+    EXPECT_EQ(state.settings.keep_days, c.keep_days) << "case: " << c.name;
+    EXPECT_EQ(state.settings.old_log_name, c.old_log_name) << "case: " << c.name;
+  }
+}
+
+TEST(Settings, CentringPads) {
+  const std::pair<int, int> cases[] = {{0, 39}, {1, 39}, {2, 38}, {3, 38}, {5, 37},
+                                       {30, 24}, {31, 24}, {78, 0}, {79, 0}};
+  for (auto [length, blanks] : cases) {
+    EXPECT_EQ(CentringPad(std::string(length, 'x')), std::string(blanks, ' '))
+        << "length " << length;
+  }
+  try {
+    CentringPad(std::string(80, 'x'));
+    ADD_FAILURE() << "an 80-byte text cannot be centred";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), error::IllegalFunctionCall);
+  }
+}
+
+// A whole run on the fakes stopped by a settings error: the banner is not
+// written, the stop report shows the message, the run does not wait.
+TEST(Driver, SettingsErrorsStopBeforeTheBanner) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;
+    std::string message;
+  };
+  std::string fifteen = SettingsFile();
+  fifteen.erase(fifteen.rfind("colors.dat"));
+  const Case cases[] = {
+      {"no settings file", std::nullopt, "File not found"},
+      {"fifteen settings", fifteen, "Input past end of file"},
+      {"80-byte title", SettingsFile(std::string(80, 'T')), "Illegal function call"},
+      {"keep_days of 40000", SettingsFile("T", "40000"), "Overflow"},
+      {"80-byte board name", Lines({"T", std::string(80, 'B')}) + SettingsFile().substr(16),
+       "Illegal function call"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    if (c.settings) fake.files.files["xfersum.cfg"] = *c.settings;
+    RunProgram(fake.host);
+    EXPECT_TRUE(std::regex_match(fake.console.out, std::regex(StopPattern(c.message))))
+        << "case: " << c.name << "\n" << fake.console.out;
+    EXPECT_EQ(fake.console.key_waits, 0) << "case: " << c.name;
+  }
+}
+
+TEST(Driver, KeyPromptOnlyWhenInteractive) {
+  FakeHost fake;
+  fake.console.terminal = true;
+  fake.console.interactive = true;
+  RunProgram(fake.host);
+  EXPECT_TRUE(std::regex_match(
+      fake.console.out,
+      std::regex("<CLS>" + StopPattern("File not found") + "\r\nHit any key to return to system\r\n")))
+      << fake.console.out;
+  EXPECT_EQ(fake.console.key_waits, 1);
+}
+
+TEST(Driver, StopAddressIsStableForTheSameFailure) {
+  FakeHost first, second;
+  RunProgram(first.host);
+  RunProgram(second.host);
+  EXPECT_EQ(first.console.out, second.console.out);
+}
+
+TEST(Driver, BannerComesBeforeThePhases) {
+  FakeHost fake;
+  fake.files.files["xfersum.cfg"] = SettingsFile();
+  RunProgram(fake.host);
+  EXPECT_EQ(fake.console.out.substr(0, kBanner.size()), kBanner);
+  const std::string done = "\r\n  *** XFERSUM DONE! ***\r\n";
+  ASSERT_GE(fake.console.out.size(), done.size());
+  EXPECT_EQ(fake.console.out.substr(fake.console.out.size() - done.size()), done)
+      << fake.console.out;
+}
+
+}  // namespace
+}  // namespace xfersum
