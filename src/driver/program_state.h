@@ -11,6 +11,7 @@
 #include "driver/startup_strings.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
+#include "log/log_trimming.h"
 #include "log/traffic_totals.h"
 #include "platform/host.h"
 #include "text/channels.h"
@@ -45,6 +46,7 @@ struct ProgramState {
   ConferenceTable conferences;
   TrafficTotals totals;
   bool copying = false;  // the log copy has started (log trimming)
+  LogCopy log_copy;
   LastTransfer last_transfer;
 };
 

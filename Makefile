@@ -1,0 +1,27 @@
+# Top-level commands. `make run` builds XFERSUM and runs it on the demo
+# board laid out afresh under build/demo/; `make test` builds and runs every
+# test through ctest. Both first check (and on a fresh machine install)
+# what they need.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test prerequisites clean
+
+all: build
+
+prerequisites:
+	@sh scripts/prerequisites.sh
+
+build: prerequisites
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@sh scripts/lay_out_demo.sh $(BUILD_DIR)/demo
+	@cd $(BUILD_DIR)/demo && ../xfersum
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Checks what building and testing XFERSUM needs: a C++20 compiler, CMake,
+# GoogleTest and faketime. What is missing is installed with apt-get when
+# we are root or have sudo; otherwise we stop and print the command to run.
+set -u
+
+missing=""
+command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+command -v make >/dev/null 2>&1 || missing="$missing make"
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run=""
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  run="sudo"
+else
+  echo "XFERSUM needs these Debian packages:$missing" >&2
+  echo "Install them with:  sudo apt-get install -y$missing" >&2
+  exit 1
+fi
+
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$run apt-get update -qq || exit 1
+# shellcheck disable=SC2086
+$run apt-get install -y -qq $missing || exit 1

@@ -1,0 +1,151 @@
+// The driver. Every failure reaches it as a RunError: before the colour
+// file phase arms the error trap, the stop report ends the run with the
+// error's message; once armed, a missing colour file falls back to the
+// default colours and every other error is fatal.
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "calendar/calendar.h"
+#include "colour/colour_scheme.h"
+#include "driver/phases.h"
+#include "driver/program_state.h"
+#include "log/conference_table.h"
+#include "log/last_transfer.h"
+#include "text/run_error.h"
+#include "text/text_functions.h"
+
+namespace xfersum {
+namespace {
+
+using Phase = void (*)(ProgramState&);
+
+// Steps 2 to 9 of the phase table; step 1 is the colour decision.
+constexpr Phase RemainingPhases[] = {
+    CalendarPhase,     CountConferences,    ReadConferenceNames,  TransferLogScanner,
+    ReadLastTransfer,  SummaryBulletin,     LastTransferBulletin, UsageGraphBulletin,
+};
+
+void WriteBanner(ProgramState& state) {
+  FormattedWriter& out = state.writer;
+  out.ConsoleText(std::string("XFERSUM.EXE v1.32 by ") + AuthorsCredit, ItemEnd::EndLine);
+  out.ConsoleText("               Compiled on 07/05/91", ItemEnd::EndLine);
+  out.BeginStatement();
+  out.PutText("Running on ", ItemEnd::KeepLine);
+  out.PutText(state.settings.board_name, ItemEnd::KeepLine);
+  out.PutText(" for ", ItemEnd::KeepLine);
+  out.PutText(state.settings.network_name, ItemEnd::KeepLine);
+  out.PutText(" Network", ItemEnd::EndLine);
+}
+
+std::string HexWord(unsigned value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+void StopReport(ProgramState& state, const std::string& message, const RunError& where) {
+  FormattedWriter& out = state.writer;
+  out.ConsoleRaw("\r\n");
+  out.ConsoleRaw(message + " in line No line number in module XFERSUM  at address " +
+                 HexWord(where.segment()) + ":" + HexWord(where.offset()));
+  out.ConsoleRaw("\r\n");
+  state.channels.CloseAllQuietly();
+  Console& console = state.host.console;
+  if (console.IsInteractive()) {
+    out.ConsoleRaw("\r\nHit any key to return to system");
+    console.WaitForKey();
+    out.ConsoleRaw("\r\n");
+  }
+  console.Flush();
+}
+
+void ColourDecision(ProgramState& state) {
+  if (state.settings.use_colour_file == "Y") {
+    ColourFilePhase(state);
+  } else {
+    DefaultColourPhase(state);
+  }
+}
+
+void Start(ProgramState& state) {
+  state.conferences.count = 0;
+  state.copying = false;
+  state.BarWidth = 57;
+  state.strings = BuildStartupStrings();
+  state.writer.ClearScreen();
+  ReadSettings(state);
+  WriteBanner(state);
+  state.settings.use_colour_file = LeftPart(UpperCase(state.settings.use_colour_file), 1);
+}
+
+void Run(ProgramState& state) {
+  bool colours_chosen = false;
+  for (;;) {
+    try {
+      try {
+        if (!colours_chosen) {
+          ColourDecision(state);
+          colours_chosen = true;
+        }
+        for (Phase phase : RemainingPhases) phase(state);
+        state.writer.ConsoleLineEnd();
+        state.writer.ConsoleText("  *** XFERSUM DONE! ***", ItemEnd::EndLine);
+        state.channels.CloseAllQuietly();
+        state.host.console.Flush();
+        return;
+      } catch (const std::bad_alloc&) {
+        throw RunError(error::OutOfMemory);
+      } catch (const std::length_error&) {
+        throw RunError(error::OutOfMemory);
+      }
+    } catch (const RunError& e) {
+      if (!state.error_trap_armed) {
+        StopReport(state, RunErrorMessage(e.number()), e);
+        return;
+      }
+      if (e.number() == error::FileNotFound && state.opening_colour_file) {
+        state.opening_colour_file = false;
+        state.settings.use_colour_file = "B";
+        state.writer.ConsoleLineEnd();
+        state.writer.ConsoleText(state.settings.colour_file, ItemEnd::KeepLine);
+        state.writer.ConsoleText(" file not found  ", ItemEnd::KeepLine);
+        continue;  // back to the colour decision, the trap still armed
+      }
+      state.opening_colour_file = false;
+      FormattedWriter& out = state.writer;
+      out.BeginStatement();
+      out.PutText("Unrecoverable program error--", ItemEnd::KeepLine);
+      out.PutInteger(e.number(), ItemEnd::EndLine);
+      out.ConsoleText("  Closing all open files and ", ItemEnd::EndLine);
+      out.ConsoleText("  halting program execution", ItemEnd::EndLine);
+      out.ConsoleLineEnd();
+      StopReport(state, "STOP", e);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunProgram(Host& host, const RunOptions& options) {
+  ProgramState state(host);
+  state.channels.set_read_block_size(options.read_block_size);
+  try {
+    try {
+      Start(state);
+    } catch (const std::bad_alloc&) {
+      throw RunError(error::OutOfMemory);
+    } catch (const std::length_error&) {
+      throw RunError(error::OutOfMemory);
+    }
+  } catch (const RunError& e) {
+    StopReport(state, RunErrorMessage(e.number()), e);
+    return;
+  }
+  Run(state);
+}
+
+}  // namespace xfersum

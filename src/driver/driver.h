@@ -1,0 +1,23 @@
+// The program's whole control flow: start-up, settings, banner, the colour
+// decision, the phases in their fixed order, the done line; and the two
+// failure paths, the error trap and the stop report.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host.h"
+#include "text/channels.h"
+
+namespace xfersum {
+
+struct RunOptions {
+  std::size_t read_block_size = DefaultReadBlockSize;
+};
+
+// One run of the program. Never throws; the program's exit status is 0
+// whatever happened.
+void RunProgram(Host& host, const RunOptions& options = {});
+
+inline constexpr const char* AuthorsCredit = "the XFERSUM authors";
+
+}  // namespace xfersum
