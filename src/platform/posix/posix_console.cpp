@@ -1,0 +1,180 @@
+// Standard output as the program's console.
+#include "platform/posix/posix_console.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+
+namespace xfersum {
+namespace {
+
+constexpr int StandardInput = 0;
+constexpr int StandardOutput = 1;
+constexpr int DefaultWidth = 80;
+constexpr std::size_t BufferLimit = 4096;
+
+// Code page 437, bytes 128 to 255, as Unicode code points.
+constexpr char16_t Cp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 136
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 152
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 168
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 184
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 200
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 216
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
+};
+
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Asks the environment's locale for its character set without leaving the
+// process in that locale: the program's text rules are byte rules.
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::string folded;
+    for (char c : codeset) {
+      if (c == '-' || c == '_') continue;
+      folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    utf8 = folded == "UTF8";
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+int TerminalWidth() {
+  winsize size{};
+  if (ioctl(StandardOutput, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultWidth;
+  return size.ws_col;
+}
+
+// Writes everything, or returns false when the output cannot take it.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done > 0) {
+      data += done;
+      size -= static_cast<std::size_t>(done);
+      continue;
+    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard output left non-blocking by whoever started us: wait.
+      pollfd ready{fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(unsigned char byte) {
+  std::string out;
+  AppendUtf8(out, byte < 128 ? byte : Cp437High[byte - 128]);
+  return out;
+}
+
+PosixConsole::PosixConsole() {
+  terminal_ = isatty(StandardOutput) == 1;
+  interactive_ = terminal_ && isatty(StandardInput) == 1;
+  if (terminal_) {
+    width_ = TerminalWidth();
+    utf8_ = LocaleIsUtf8();
+  }
+}
+
+PosixConsole::~PosixConsole() { Flush(); }
+
+void PosixConsole::Write(std::string_view bytes) {
+  if (silent_) return;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (utf8_ && byte >= 128) {
+      AppendUtf8(buffer_, Cp437High[byte - 128]);
+    } else {
+      buffer_ += c;
+    }
+    if (c == '\n' && previous_ == '\r') line_ended_ = true;
+    previous_ = c;
+  }
+  Emitted();
+}
+
+void PosixConsole::ClearScreen() {
+  if (!terminal_ || silent_) return;
+  buffer_ += "\x1b[H\x1b[2J";
+  Emitted();
+}
+
+void PosixConsole::MoveToColumn(int column) {
+  if (!terminal_ || silent_) return;
+  buffer_ += "\x1b[" + std::to_string(column) + "G";
+  Emitted();
+}
+
+void PosixConsole::Emitted() {
+  if (terminal_ || line_ended_ || buffer_.size() >= BufferLimit) Flush();
+}
+
+void PosixConsole::Flush() {
+  line_ended_ = false;
+  if (buffer_.empty()) return;
+  if (!silent_ && !WriteAll(StandardOutput, buffer_.data(), buffer_.size())) silent_ = true;
+  buffer_.clear();
+}
+
+void PosixConsole::WaitForKey() {
+  Flush();
+  if (!interactive_) return;
+  const timespec pause{0, 500'000'000};
+  nanosleep(&pause, nullptr);
+  tcflush(StandardInput, TCIFLUSH);
+  termios saved{};
+  if (tcgetattr(StandardInput, &saved) != 0) return;
+  termios raw = saved;
+  // ISIG off as well: an interrupt key is a key like any other here, and
+  // the terminal is never left without echo by a signal.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(StandardInput, TCSANOW, &raw) == 0) {
+    char key = 0;
+    while (::read(StandardInput, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  tcsetattr(StandardInput, TCSANOW, &saved);
+}
+
+}  // namespace xfersum

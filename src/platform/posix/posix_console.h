@@ -1,0 +1,51 @@
+// The console of a POSIX host: standard output, either a terminal (escape
+// sequences for screen control, code page 437 shown as UTF-8 when the
+// locale's character set is UTF-8) or redirected (bytes unchanged, nothing
+// for screen control). What it is is decided once, when it is built.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace xfersum {
+
+// The UTF-8 form of a code page 437 byte; a byte below 128 is itself.
+std::string Cp437ToUtf8(unsigned char byte);
+
+class PosixConsole : public Console {
+ public:
+  PosixConsole();
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  bool IsTerminal() const override { return terminal_; }
+  int Width() const override { return width_; }
+  // Never fails: when standard output cannot be written (a closed pipe, a
+  // full disk), the console falls silent for the rest of the run.
+  void Write(std::string_view bytes) override;
+  void ClearScreen() override;
+  void MoveToColumn(int column) override;
+  bool IsInteractive() const override { return interactive_; }
+  // Only meaningful when IsInteractive(); otherwise returns at once.
+  void WaitForKey() override;
+  void Flush() override;
+
+ private:
+  // On a terminal everything is shown at once (the spinner must move);
+  // redirected output goes out at line ends and when the buffer fills.
+  void Emitted();
+
+  bool terminal_ = false;
+  bool interactive_ = false;
+  bool utf8_ = false;
+  int width_ = 80;
+  bool silent_ = false;
+  bool line_ended_ = false;
+  char previous_ = 0;
+  std::string buffer_;
+};
+
+}  // namespace xfersum

@@ -1,0 +1,187 @@
+// Opening, reading and writing host files, and the errno mapping.
+#include "platform/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+std::string HostName(const std::string& name) {
+  std::string host = name;
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
+bool DirectoryOfExists(const std::string& host_name) {
+  const auto slash = host_name.find_last_of('/');
+  std::string directory;
+  if (slash == std::string::npos) {
+    directory = ".";
+  } else if (slash == 0) {
+    directory = "/";
+  } else {
+    directory = host_name.substr(0, slash);
+  }
+  struct stat info {};
+  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsLockConflict(int failure) {
+  return failure == EAGAIN || failure == EWOULDBLOCK || failure == EBUSY || failure == ETXTBSY;
+}
+
+bool IsAccessRefused(int failure) {
+  return failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR;
+}
+
+[[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
+  if (failure == ENOENT) {
+    throw RunError(DirectoryOfExists(host_name) ? error::FileNotFound : error::PathNotFound);
+  }
+  if (failure == ENOTDIR) throw RunError(error::PathNotFound);
+  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
+  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
+  if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
+  if (failure == EIO) throw RunError(error::DeviceIoError);
+  throw RunError(error::FileNotFound);
+}
+
+[[noreturn]] void ThrowOpenForWriting(int failure) {
+  if (failure == ENOENT || failure == ENOTDIR) throw RunError(error::PathNotFound);
+  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
+  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
+  // ENOSPC and EDQUOT from open: the directory cannot take a new file.
+  if (failure == EMFILE || failure == ENFILE || failure == ENOSPC || failure == EDQUOT) {
+    throw RunError(error::TooManyFiles);
+  }
+  if (failure == EIO) throw RunError(error::DeviceIoError);
+  throw RunError(error::PathFileAccessError);
+}
+
+// A failed write, sync or close: the disk is full or the device failed.
+[[noreturn]] void ThrowWriteFailure(int failure) {
+  if (failure == ENOSPC || failure == EDQUOT || failure == EFBIG) throw RunError(error::DiskFull);
+  throw RunError(error::DeviceIoError);
+}
+
+int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(host_name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileIdentity IdentityFromStat(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  PosixInputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      // The device failed (EIO); anything else means the file cannot be read.
+      throw RunError(errno == EIO ? error::DeviceIoError : error::PathFileAccessError);
+    }
+  }
+  FileIdentity Identity() const override { return identity_; }
+
+ private:
+  int fd_;
+  FileIdentity identity_;
+};
+
+class PosixOutputFile : public OutputFile {
+ public:
+  PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t done = ::write(fd_, data, size);
+      if (done > 0) {
+        data += done;
+        size -= static_cast<std::size_t>(done);
+      } else if (done == 0) {
+        throw RunError(error::DiskFull);
+      } else if (errno != EINTR) {
+        ThrowWriteFailure(errno);
+      }
+    }
+  }
+
+  void Sync() override {
+    if (::fsync(fd_) == 0) return;
+    // A device or pipe (the NUL device among them) has nothing to force out.
+    if (errno == EINVAL || errno == EROFS) return;
+    ThrowWriteFailure(errno);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;  // released whatever close reports, EINTR included
+    if (::close(fd) == 0 || errno == EINTR) return;
+    ThrowWriteFailure(errno);
+  }
+
+  FileIdentity Identity() const override { return identity_; }
+
+ private:
+  int fd_;
+  FileIdentity identity_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
+  const std::string host_name = HostName(name);
+  const int fd = OpenRetrying(host_name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowOpenForReading(errno, host_name);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunError(error::PathFileAccessError);
+  }
+  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info));
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
+  const std::string host_name = HostName(name);
+  const int fd = OpenRetrying(host_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowOpenForWriting(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    throw RunError(error::PathFileAccessError);
+  }
+  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info));
+}
+
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {
+  struct stat info {};
+  if (::stat(HostName(name).c_str(), &info) != 0) return std::nullopt;
+  return IdentityFromStat(info);
+}
+
+}  // namespace xfersum

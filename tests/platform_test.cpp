@@ -1,0 +1,406 @@
+// The POSIX host layer: the file system's errno mapping and its bytes, the
+// console redirected and on a terminal, and the local clock.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_host.h"
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+void WriteWhole(PosixFileSystem& files, const std::string& name, const std::string& bytes) {
+  auto out = files.OpenForWriting(name);
+  out->Write(bytes.data(), bytes.size());
+  out->Close();
+}
+
+std::string ReadWhole(PosixFileSystem& files, const std::string& name, std::size_t chunk = 7) {
+  auto in = files.OpenForReading(name);
+  std::string bytes;
+  std::string block(chunk, '\0');
+  while (std::size_t got = in->Read(block.data(), block.size())) bytes.append(block.data(), got);
+  EXPECT_EQ(in->Read(block.data(), block.size()), 0u) << "a second read at the end";
+  return bytes;
+}
+
+// Each test runs in a fresh directory of its own, which is also the current
+// directory, holding a directory "sub" and a regular file "plain".
+class PosixFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/xfersum-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("sub");
+    WriteWhole(files_, "plain", "plain\r\n");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  PosixFileSystem files_;
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(PosixFiles, OpenFailuresMapToRunErrors) {
+  constexpr int Opens = 0;
+  struct Case {
+    const char* name;
+    const char* path;
+    int reading;
+    int writing;
+  };
+  const Case cases[] = {
+      {"missing file, no directory part", "absent1.txt", 53, Opens},
+      {"missing file in an existing directory", "sub/absent2.txt", 53, Opens},
+      {"missing file, backslash directory", "sub\\absent3.txt", 53, Opens},
+      {"missing directory", "nodir/file.txt", 76, 76},
+      {"missing directory, backslashes", "nodir\\deeper\\file.txt", 76, 76},
+      {"path through a regular file", "plain/file.txt", 76, 76},
+      {"path through a regular file, backslash", "plain\\file.txt", 76, 76},
+      {"a directory", "sub", 75, 75},
+      {"a directory with a trailing backslash", "sub\\", 75, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { files_.OpenForReading(c.path); }), c.reading) << "case: " << c.name;
+    EXPECT_EQ(ErrorOf([&] { files_.OpenForWriting(c.path)->Close(); }), c.writing)
+        << "case: " << c.name;
+    if (c.writing == Opens) {
+      EXPECT_TRUE(files_.IdentityOf(c.path).has_value()) << "case: " << c.name << " (created)";
+      EXPECT_EQ(ReadWhole(files_, c.path), "") << "case: " << c.name;
+    }
+  }
+}
+
+TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  all += "\r\n\x1a tail";
+  {
+    auto out = files_.OpenForWriting("sub\\data.bin");
+    out->Write(all.data(), 100);
+    out->Write(all.data() + 100, all.size() - 100);
+    out->Sync();
+    out->Close();
+  }
+  EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), all);
+  EXPECT_EQ(ReadWhole(files_, "sub\\data.bin", 4096), all);
+
+  // Opening for writing empties an existing file, even when nothing is written.
+  WriteWhole(files_, "sub/data.bin", "ab");
+  EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), "ab");
+  files_.OpenForWriting("sub/data.bin")->Close();
+  EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), "");
+}
+
+TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
+  files_.OpenForWriting("left.txt")->Write("kept", 4);
+  EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
+}
+
+TEST_F(PosixFiles, IdentityFollowsTheFileNotTheName) {
+  WriteWhole(files_, "a.txt", "a");
+  WriteWhole(files_, "c.txt", "a");
+  ASSERT_EQ(link("a.txt", "sub/b.txt"), 0);
+
+  const auto a = files_.IdentityOf("a.txt");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(files_.IdentityOf("sub\\b.txt"), a);
+  EXPECT_EQ(files_.IdentityOf("sub\\..\\a.txt"), a);
+  EXPECT_EQ(files_.OpenForReading("sub/b.txt")->Identity(), *a);
+  auto out = files_.OpenForWriting("sub\\b.txt");
+  EXPECT_EQ(out->Identity(), *a);
+  out->Close();
+  EXPECT_NE(files_.IdentityOf("c.txt"), a);
+  EXPECT_EQ(files_.IdentityOf("absent.txt"), std::nullopt);
+  EXPECT_EQ(files_.IdentityOf("nodir\\absent.txt"), std::nullopt);
+}
+
+// Writes past a small file-size limit; exits 0 when that is error 61.
+void WritePastFileSizeLimit(PosixFileSystem& files) {
+  PrepareHost();
+  const rlimit limit{1000, 1000};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+  const std::string block(4000, 'x');
+  auto out = files.OpenForWriting("big.bin");
+  const int number = ErrorOf([&] { out->Write(block.data(), block.size()); });
+  _exit(number == error::DiskFull ? 0 : number == 0 ? 1 : 2);
+}
+
+TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
+  // In a child: the limit and the ignored SIGXFSZ must not reach the tests.
+  EXPECT_EXIT(WritePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
+  // The bytes below the limit were written before the failure.
+  EXPECT_EQ(ReadWhole(files_, "big.bin", 4096), std::string(1000, 'x'));
+}
+
+TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {
+  struct Case {
+    const char* name;
+    unsigned char byte;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"ASCII letter is itself", 'A', "A"},
+      {"escape is itself", 27, "\x1b"},
+      {"first high byte, C cedilla U+00C7", 128, "\xC3\x87"},
+      {"light shade U+2591", 176, "\xE2\x96\x91"},
+      {"full block U+2588", 219, "\xE2\x96\x88"},
+      {"alpha U+03B1", 224, "\xCE\xB1"},
+      {"phi U+03C6", 237, "\xCF\x86"},
+      {"no-break space U+00A0", 255, "\xC2\xA0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << "case: " << c.name;
+}
+
+struct ChildRun {
+  std::string output;
+  int status = -1;
+};
+
+// Runs `body` in a child whose standard output is a pipe and returns what
+// it wrote and how it ended. The child's exit code is the body's result.
+ChildRun RunWithPipedOutput(const std::function<int()>& body) {
+  int pipe_fds[2];
+  ChildRun run;
+  if (pipe(pipe_fds) != 0) return run;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    _exit(body());
+  }
+  close(pipe_fds[1]);
+  char block[512];
+  ssize_t got;
+  while ((got = read(pipe_fds[0], block, sizeof block)) > 0) run.output.append(block, got);
+  close(pipe_fds[0]);
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
+TEST(PosixConsole, RedirectedWritesBytesUnchangedAndNoScreenControl) {
+  const ChildRun run = RunWithPipedOutput([] {
+    PosixConsole console;
+    if (console.IsTerminal() || console.IsInteractive() || console.Width() != 80) return 3;
+    console.ClearScreen();
+    console.Write("A\xDB\xB0\r\n");
+    console.MoveToColumn(5);
+    console.Write("\xE0\t");
+    console.WaitForKey();  // returns at once: not interactive
+    console.Write("end");
+    return 0;  // the destructor writes out the unfinished line
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output, "A\xDB\xB0\r\n\xE0\tend");
+}
+
+TEST(PosixConsole, ClosedPipeSilencesTheConsoleWithoutFailing) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);  // nobody will ever read
+  const pid_t child = fork();
+  if (child == 0) {
+    PrepareHost();
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[1]);
+    {
+      PosixConsole console;
+      const std::string line(200, 'x');
+      for (int i = 0; i < 100; ++i) {
+        console.Write(line);
+        console.Write("\r\n");
+      }
+      console.Flush();
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Reads from the pseudo-terminal's master until `marker` has arrived or
+// a few seconds have passed.
+std::string ReadUntil(int master, char marker) {
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char block[256];
+    const ssize_t got = read(master, block, sizeof block);
+    if (got <= 0) break;
+    seen.append(block, got);
+  }
+  return seen;
+}
+
+TEST(PosixConsole, TerminalControlsTheScreenAndWaitsForOneKey) {
+  struct Case {
+    const char* name;
+    const char* locale;
+    const char* block_glyph;  // how byte 219 reaches the terminal
+  };
+  const Case cases[] = {
+      {"UTF-8 locale", "C.UTF-8", "\xE2\x96\x88"},
+      {"single-byte locale", "C", "\xDB"},
+  };
+  for (const Case& c : cases) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave_name = ptsname(master);
+    const winsize size{30, 100, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+      termios raw{};
+      if (slave < 0 || tcgetattr(slave, &raw) != 0) _exit(10);
+      cfmakeraw(&raw);  // the bytes reach the master exactly as written
+      raw.c_lflag |= ICANON | ECHO;
+      tcsetattr(slave, TCSANOW, &raw);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(slave);
+      close(master);
+      setenv("LC_ALL", c.locale, 1);
+      PosixConsole console;
+      if (!console.IsTerminal() || !console.IsInteractive()) _exit(11);
+      if (console.Width() != 100) _exit(12);
+      console.ClearScreen();
+      console.MoveToColumn(12);
+      console.Write("\xDB" "A?");
+      termios before{};
+      tcgetattr(0, &before);
+      console.WaitForKey();
+      termios after{};
+      tcgetattr(0, &after);
+      const bool restored = before.c_lflag == after.c_lflag &&
+                            before.c_cc[VMIN] == after.c_cc[VMIN] &&
+                            before.c_cc[VTIME] == after.c_cc[VTIME];
+      _exit(restored ? 0 : 13);
+    }
+    ASSERT_GT(child, 0);
+
+    const std::string shown = ReadUntil(master, '?');
+    EXPECT_EQ(shown, std::string("\x1b[H\x1b[2J\x1b[12G") + c.block_glyph + "A?")
+        << "case: " << c.name;
+    // Keys typed before the wait are discarded, so keep typing until the
+    // console has read one.
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (write(master, "k", 1) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "case: " << c.name << ": the key wait never ended";
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "case: " << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "case: " << c.name;
+    }
+    close(master);
+  }
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+LocalDate CivilDate(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long day_of_era = days - era * 146097;
+  const long long year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long shifted_month = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  const int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  return LocalDate{year, month, day};
+}
+
+TEST(PosixClock, FollowsTheLocalTimeZone) {
+  struct Case {
+    const char* name;
+    const char* tz;
+    long long offset;  // seconds east of UTC
+  };
+  const Case cases[] = {
+      {"UTC", "UTC0", 0},
+      {"ten hours east", "XST-10", 36000},
+      {"five hours west", "XST5", -18000},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved != nullptr ? saved : "";
+  for (const Case& c : cases) {
+    setenv("TZ", c.tz, 1);
+    PosixClock clock;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const long long before = std::time(nullptr) + c.offset;
+      const LocalDate today = clock.Today();
+      const double seconds = clock.SecondsSinceMidnight();
+      const long long after = std::time(nullptr) + c.offset;
+      if (before / 86400 != after / 86400) continue;  // midnight passed: try again
+      const LocalDate expected = CivilDate(before / 86400);
+      EXPECT_EQ(today.year, expected.year) << "case: " << c.name;
+      EXPECT_EQ(today.month, expected.month) << "case: " << c.name;
+      EXPECT_EQ(today.day, expected.day) << "case: " << c.name;
+      EXPECT_GE(seconds, static_cast<double>(before % 86400)) << "case: " << c.name;
+      EXPECT_LT(seconds, static_cast<double>(after % 86400 + 1)) << "case: " << c.name;
+      break;
+    }
+  }
+  if (saved != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace
+}  // namespace xfersum
