@@ -56,6 +56,10 @@ class MemoryFileSystem : public FileSystem {
     if (!files.count(name)) return std::nullopt;
     return IdentityFor(name);
   }
+  void Remove(const std::string& name) override {
+    Fail(name);
+    files.erase(name);
+  }
 
  private:
   class Input : public InputFile {

@@ -48,6 +48,8 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
   // The identity of the file the name reaches, if it exists.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
+  // Removes the file; a file that does not exist is no failure.
+  virtual void Remove(const std::string& name) = 0;
 };
 
 }  // namespace xfersum

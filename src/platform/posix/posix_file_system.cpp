@@ -184,4 +184,10 @@ std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name)
   return IdentityFromStat(info);
 }
 
+void PosixFileSystem::Remove(const std::string& name) {
+  if (::unlink(HostName(name).c_str()) == 0) return;
+  if (errno == ENOENT || errno == ENOTDIR) return;
+  ThrowOpenForWriting(errno);
+}
+
 }  // namespace xfersum

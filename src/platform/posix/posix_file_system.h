@@ -18,6 +18,9 @@ class PosixFileSystem : public FileSystem {
   // for a new file in the directory, 67; EIO 57; any other failure 75.
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  // A missing file is no failure; otherwise the errors of opening for
+  // writing (a missing directory is no failure either).
+  void Remove(const std::string& name) override;
 };
 
 }  // namespace xfersum
