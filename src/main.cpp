@@ -3,25 +3,17 @@
 // only builds the real host and runs it.
 #include "driver/driver.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_command_interpreter.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
-
-namespace {
-
-class NoCommands : public xfersum::CommandInterpreter {
- public:
-  xfersum::CommandOutcome Run(const xfersum::RotationCommand&) override { return {}; }
-};
-
-}  // namespace
 
 int main() {
   xfersum::PrepareHost();
   xfersum::PosixConsole console;
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
-  NoCommands commands;
+  xfersum::PosixCommandInterpreter commands;
   xfersum::Host host{console, files, clock, commands};
   xfersum::RunProgram(host);
   return 0;

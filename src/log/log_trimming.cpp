@@ -1,15 +1,199 @@
-// Log trimming.
+// Log trimming: the scratch copy made during the scan, and the rotation.
 #include "log/log_trimming.h"
 
+#include <optional>
+
+#include "calendar/calendar.h"
 #include "driver/program_state.h"
+#include "text/text_functions.h"
 
 namespace xfersum {
+namespace {
 
-void OpenScratchLog(ProgramState&) {}
-void CopyStartTest(ProgramState&, const LogRecord&) {}
-void BlockCopyStep(ProgramState&, const LogRecord&) {}
-void PlainCopyStep(ProgramState&, const LogRecord&) {}
-void EndOfLogCopy(ProgramState&) {}
-void RotateLog(ProgramState&) {}
+constexpr int LogChannel = 1;
+constexpr int ScratchChannel = 2;
+
+bool Trimming(const ProgramState& state) { return state.settings.keep_days > 0; }
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool BeginsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+// A record of the usual form: it begins a line and its bytes are only
+// blanks and tabs, the record itself (unquoted), blanks and the line end
+// (CR LF, a lone CR, or the end of the data). Such a record is copied as
+// its indentation, the record and CR LF; the bytes the reader dropped
+// around it are only the blanks and tabs the indentation stands for. A
+// record of any other form (after or before a comma, quoted, holding a NUL
+// or a line feed of its own) would lose bytes that way.
+bool IsUsualLine(const LogRecord& record, bool at_line_start) {
+  if (!at_line_start) return false;
+  if (BeginsWith(record.field, "\"")) return false;
+  std::string_view rest = record.raw;
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (!BeginsWith(rest, record.field)) return false;
+  rest.remove_prefix(record.field.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return rest.empty() || rest == "\r" || rest == "\r\n";
+}
+
+// The read ended by consuming a line end, so the next record begins a line.
+bool EndsLine(std::string_view raw) { return EndsWith(raw, "\r") || EndsWith(raw, "\r\n"); }
+
+void CopyRecord(ProgramState& state, const LogRecord& record) {
+  FormattedWriter& out = state.writer;
+  out.BeginStatement(ScratchChannel);
+  if (IsUsualLine(record, state.log_copy.at_line_start)) {
+    // Two items rather than one joined text: a record of the longest field
+    // length still fits, and a file line is never broken between items.
+    out.PutText(Spaces(Indentation(record.field)), ItemEnd::KeepLine);
+    out.PutText(record.field, ItemEnd::EndLine);
+  } else {
+    out.PutText(record.raw, ItemEnd::KeepLine);
+    out.EndStatement();
+  }
+}
+
+// Every record passes one of the two copy steps, copying or not, so the
+// line-start state follows the whole log.
+void CopyStep(ProgramState& state, const LogRecord& record) {
+  if (state.copying) CopyRecord(state, record);
+  state.log_copy.at_line_start = EndsLine(record.raw);
+}
+
+void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::string& reason) {
+  // Plain concatenation: the line names a command of any length.
+  state.writer.ConsoleLineEnd();
+  state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);
+}
+
+bool SameFile(FileSystem& files, const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::optional<FileIdentity> first = files.IdentityOf(a);
+  const std::optional<FileIdentity> second = files.IdentityOf(b);
+  return first && second && *first == *second;
+}
+
+// Why the rotation must not run, or nothing: deleting an old log that is
+// the log itself would lose the log, and one that is the scratch log would
+// leave the log untrimmed under a "Trimmed" report.
+std::optional<std::string> RefusalReason(ProgramState& state) {
+  FileSystem& files = state.host.files;
+  const std::string old_log = state.log_copy.directory + state.settings.old_log_name;
+  if (SameFile(files, old_log, state.settings.log_file)) {
+    return std::string("the old log would be the log itself");
+  }
+  if (SameFile(files, old_log, state.log_copy.scratch_name)) {
+    return std::string("the old log would be the scratch file");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string LogDirectory(std::string_view log_file) {
+  const std::size_t last = log_file.find_last_of("\\/");
+  if (last == std::string_view::npos) return {};
+  return std::string(log_file.substr(0, last + 1));
+}
+
+std::vector<RotationCommand> RotationCommands(std::string_view log_file,
+                                              std::string_view old_log_name) {
+  const std::string dir = LogDirectory(log_file);
+  const std::string base(log_file.substr(dir.size()));
+  const std::string old(old_log_name);
+  const std::string log(log_file);
+  const std::string scratch = dir + std::string(ScratchLogName);
+  using Action = RotationCommand::Action;
+  return {
+      {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
+       dir + old, ""},
+      {"REN " + log + " " + old + ">NUL", Action::Rename, log, dir + old},
+      {"REN " + scratch + " " + base + ">NUL", Action::Rename, scratch, log},
+  };
+}
+
+std::int64_t Indentation(std::string_view record) {
+  if (FindText(record, "sent to") > 0 || FindText(record, "requested from") > 0) return 7;
+  if (BeginsWith(record, "Messages") || BeginsWith(record, "File Received") ||
+      BeginsWith(record, "ERROR :")) {
+    return 6;
+  }
+  return 0;
+}
+
+void OpenScratchLog(ProgramState& state) {
+  if (!Trimming(state)) return;
+  LogCopy& copy = state.log_copy;
+  copy.at_line_start = true;
+  copy.directory = LogDirectory(state.settings.log_file);
+  copy.scratch_name = copy.directory + std::string(ScratchLogName);
+  state.writer.OpenForWriting(copy.scratch_name, ScratchChannel);
+}
+
+void CopyStartTest(ProgramState& state, const LogRecord& record) {
+  if (!Trimming(state) || state.copying) return;
+  const DayNumber day = PackedToDayNumber(DateTextToPacked(LeftPart(record.field, 8)));
+  if (day >= state.calendar.cutoff_day) state.copying = true;
+}
+
+void BlockCopyStep(ProgramState& state, const LogRecord& record) {
+  if (!Trimming(state)) return;
+  CopyStep(state, record);
+}
+
+void PlainCopyStep(ProgramState& state, const LogRecord& record) {
+  if (!Trimming(state)) return;
+  CopyStep(state, record);
+}
+
+void EndOfLogCopy(ProgramState& state) {
+  if (!Trimming(state) || !state.copying) return;
+  const std::string trailer = state.channels.Reading(LogChannel).Trailer();
+  if (trailer.empty()) return;
+  FormattedWriter& out = state.writer;
+  out.BeginStatement(ScratchChannel);
+  out.PutText(trailer, ItemEnd::KeepLine);
+  out.EndStatement();
+}
+
+void RotateLog(ProgramState& state) {
+  if (!Trimming(state)) return;
+  // The copy reaches the disk before any command touches the log: after a
+  // power failure the scratch log holds every kept record.
+  state.channels.Sync(ScratchChannel);
+  state.channels.CloseChannel(ScratchChannel);
+
+  const Settings& settings = state.settings;
+  if (const std::optional<std::string> reason = RefusalReason(state)) {
+    state.host.files.Remove(state.log_copy.scratch_name);
+    ReportNotTrimmed(state, UpperCase(settings.log_file), *reason);
+    return;
+  }
+
+  // What the console shows so far comes before anything an outside
+  // interpreter writes.
+  state.host.console.Flush();
+  for (const RotationCommand& command : RotationCommands(settings.log_file, settings.old_log_name)) {
+    const CommandOutcome outcome = state.host.commands.Run(command);
+    if (!outcome.done) {
+      ReportNotTrimmed(state, command.text, outcome.reason);
+      return;
+    }
+  }
+
+  FormattedWriter& out = state.writer;
+  out.ConsoleLineEnd();
+  out.BeginStatement();
+  out.PutText("Trimmed ", ItemEnd::KeepLine);
+  out.PutText(UpperCase(settings.log_file), ItemEnd::KeepLine);
+  out.PutText(" to ", ItemEnd::KeepLine);
+  out.PutInteger(settings.keep_days, ItemEnd::KeepLine);
+  out.PutText(" days in length", ItemEnd::EndLine);
+}
 
 }  // namespace xfersum

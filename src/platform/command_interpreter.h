@@ -7,14 +7,16 @@
 
 namespace xfersum {
 
-// What a rotation command does, besides its text: the built-in interpreter
-// carries out the action itself, an outside interpreter gets the text.
+// What a rotation command does, besides its text: an outside interpreter
+// gets the text, the built-in one carries out the action itself, on the
+// names as written in the settings (backslashes are directory separators).
 struct RotationCommand {
   enum class Action { DeleteIfExists, Rename };
   std::string text;      // the command exactly as built, e.g. "REN A B>NUL"
   Action action = Action::Rename;
-  std::string source;    // file to delete, or the file to rename
-  std::string target;    // new name, in the source's directory (Rename only)
+  std::string source;    // the file to delete, or the file to rename
+  std::string target;    // the new path of the renamed file, its directory
+                         // included (Rename only)
 };
 
 struct CommandOutcome {
@@ -25,6 +27,8 @@ struct CommandOutcome {
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
+  // Runs one command and waits for it. A rename never replaces an existing
+  // file: it fails instead. Deleting a file that does not exist is done.
   virtual CommandOutcome Run(const RotationCommand& command) = 0;
 };
 
