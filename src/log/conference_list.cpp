@@ -1,10 +1,79 @@
-// The conference list: counted in a first pass, named in a second.
+// The conference list: counted in a first pass, named in a second. The
+// list is kept by the board software; of it only the nine header fields
+// and characters 5 to 12 of every later field mean anything here.
 #include "driver/program_state.h"
 #include "log/conference_table.h"
+#include "text/run_error.h"
+#include "text/text_functions.h"
 
 namespace xfersum {
+namespace {
 
-void CountConferences(ProgramState&) {}
-void ReadConferenceNames(ProgramState&) {}
+constexpr int Channel = 1;
+constexpr int HeaderFields = 9;
+
+}  // namespace
+
+void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
+  // The per-category table of the original layout had to fit in 64 KB,
+  // which is what bounds the count; a negative count has no rows at all.
+  if (count < 0 || count > MaxConferences) throw RunError(error::SubscriptOutOfRange);
+  const auto rows = static_cast<std::size_t>(count) + 1;
+  table.count = static_cast<std::int32_t>(count);
+  table.category_counts.assign(rows, {});
+  table.direction_totals.assign(rows, {});
+  table.names.assign(rows, std::string());
+  table.name_index.clear();
+}
+
+void IndexConferenceNames(ConferenceTable& table) {
+  table.name_index.clear();
+  table.name_index.reserve(static_cast<std::size_t>(table.count));
+  for (std::int32_t i = 1; i <= table.count; ++i) table.name_index.try_emplace(table.names[i], i);
+}
+
+void CountConferences(ProgramState& state) {
+  FormattedWriter& out = state.writer;
+  FieldReader& in = state.reader;
+  out.ConsoleLineEnd();
+  out.ConsoleText("Counting conferences     ", ItemEnd::KeepLine);
+
+  in.OpenForReading(state.settings.conference_file, Channel);
+  std::int64_t fields = 0;
+  while (!in.AtEnd(Channel)) {
+    in.ReadText(Channel);
+    ++fields;
+  }
+  const std::int64_t count = fields - HeaderFields;
+  state.channels.CloseChannel(Channel);
+
+  out.BeginStatement();
+  out.PutInteger(count, ItemEnd::KeepLine);
+  out.PutText(" Found", ItemEnd::EndLine);
+
+  CreateConferenceTables(state.conferences, count);
+}
+
+void ReadConferenceNames(ProgramState& state) {
+  FormattedWriter& out = state.writer;
+  FieldReader& in = state.reader;
+  ConferenceTable& table = state.conferences;
+  out.ConsoleLineEnd();
+  out.BeginStatement();
+  out.PutText("Getting conference names from ", ItemEnd::KeepLine);
+  out.PutText(UpperCase(state.settings.conference_file), ItemEnd::KeepLine);
+  out.PutText("    ", ItemEnd::KeepLine);
+  out.EndStatement();
+
+  in.OpenForReading(state.settings.conference_file, Channel);
+  for (int i = 0; i < HeaderFields; ++i) in.ReadText(Channel);
+  // The count came from the first pass; the list is taken not to have
+  // changed in between.
+  for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel), 5, 8);
+  state.channels.CloseChannel(Channel);
+  IndexConferenceNames(table);
+
+  out.ConsoleText("Done", ItemEnd::EndLine);
+}
 
 }  // namespace xfersum

@@ -1,9 +1,204 @@
-// The transfer log scan.
+// The transfer log scan: one pass over the log that adds every count of
+// the four days of the window to the conference table and the totals, and
+// hands each record to the log copy at the points where trimming needs it.
+//
+// A run of counted Messages records ends at the first record that is not
+// one, and that record is not examined for a date: the category of the
+// exchange stays, so later Messages records are counted under the
+// exchange before it. The log copy still sees its date.
+#include "log/transfer_log_scanner.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
 #include "driver/phases.h"
 #include "driver/program_state.h"
+#include "log/log_trimming.h"
+#include "text/run_error.h"
+#include "text/text_functions.h"
 
 namespace xfersum {
+namespace {
 
-void TransferLogScanner(ProgramState&) {}
+constexpr int LogChannel = 1;
+constexpr std::int32_t SpinnerOffset = 26;
+constexpr int FirstSpinnerGlyph = 224;
+constexpr int SpinnerGlyphs = 14;
+
+// Characters start..start+n-1 of a record (positions from 1), cut at its
+// end; the scan looks at parts of every record, so no copies.
+std::string_view Part(std::string_view record, std::size_t start, std::size_t n) {
+  if (record.size() < start) return {};
+  return record.substr(start - 1, n);
+}
+
+// Counts are 32-bit; a sum beyond that range is an overflow, not a wrap.
+void AddChecked(std::int32_t& total, std::int64_t count) {
+  const std::int64_t sum = static_cast<std::int64_t>(total) + count;
+  if (sum < std::numeric_limits<std::int32_t>::min() ||
+      sum > std::numeric_limits<std::int32_t>::max()) {
+    throw RunError(error::Overflow);
+  }
+  total = static_cast<std::int32_t>(sum);
+}
+
+// A number 0 <= r < 1 from a generator seeded with the time of day: the
+// same second gives the same glyph, as a reseeded generator does.
+double SpinnerDraw(double seconds) {
+  std::uint64_t x = std::bit_cast<std::uint64_t>(seconds);
+  // splitmix64: spreads every bit of the seed over the result.
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return static_cast<double>(x >> 11) * 0x1.0p-53;
+}
+
+bool SpinnerShows(const ProgramState& state, std::int32_t column) {
+  return state.writer.console_is_terminal() && column >= 1 &&
+         column <= state.writer.console_width();
+}
+
+// Clears the reader's capture however the scan ends.
+class CaptureGuard {
+ public:
+  CaptureGuard(FieldReader& reader, std::string* sink) : reader_(reader) {
+    reader_.SetCapture(sink);
+  }
+  ~CaptureGuard() { reader_.SetCapture(nullptr); }
+  CaptureGuard(const CaptureGuard&) = delete;
+  CaptureGuard& operator=(const CaptureGuard&) = delete;
+
+ private:
+  FieldReader& reader_;
+};
+
+}  // namespace
+
+bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
+
+bool IsMessagesRecord(std::string_view record) { return Part(record, 1, 8) == "Messages"; }
+
+int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
+  const std::string_view date = Part(record, 1, 8);
+  const std::string_view direction = Part(record, 26, 6);
+  for (int k = 1; k <= 4; ++k) {
+    if (date != calendar.window[k]) continue;
+    if (direction == "Export") return 2 * k - 1;
+    if (direction == "Import") return 2 * k;
+  }
+  return 0;
+}
+
+std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
+                            std::int32_t position) {
+  if (position >= 1 && position <= table.count && table.names[position] == name) return position;
+  const auto it = table.name_index.find(std::string(name));
+  return it == table.name_index.end() ? 0 : it->second;
+}
+
+void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
+                         std::int32_t block_position, int category) {
+  const std::string name = FixedText(Part(record, 28, 8), 8);
+  const std::int32_t i = FindConference(table, name, block_position);
+  if (i == 0) return;
+  const double value = std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow.
+  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())) {
+    throw RunError(error::Overflow);
+  }
+  const auto count = static_cast<std::int64_t>(value);
+  AddChecked(table.category_counts[i][category], count);
+  AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
+  AddChecked(totals.CategoryTotals[category], count);
+}
+
+void ProgressSpinner(ProgramState& state, std::int32_t column) {
+  if (!SpinnerShows(state, column)) return;
+  const double r = SpinnerDraw(state.host.clock.SecondsSinceMidnight());
+  const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
+  state.writer.MoveToColumn(column);
+  state.writer.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
+}
+
+void ClearSpinner(ProgramState& state, std::int32_t column) {
+  if (!SpinnerShows(state, column)) return;
+  state.writer.MoveToColumn(column);
+  state.writer.ConsoleText(" ", ItemEnd::KeepLine);
+}
+
+void TransferLogScanner(ProgramState& state) {
+  FormattedWriter& out = state.writer;
+  FieldReader& in = state.reader;
+  const Settings& settings = state.settings;
+  ConferenceTable& table = state.conferences;
+  TrafficTotals& totals = state.totals;
+
+  out.ConsoleLineEnd();
+  out.BeginStatement();
+  out.PutText("Counting messages in ", ItemEnd::KeepLine);
+  out.PutText(UpperCase(settings.log_file), ItemEnd::KeepLine);
+  out.PutText("   ", ItemEnd::KeepLine);
+  out.EndStatement();
+
+  const std::int32_t spinner_column = static_cast<std::int32_t>(Length(settings.log_file)) + SpinnerOffset;
+  totals = TrafficTotals{};
+  // The names phase builds the index; a table whose names were filled
+  // some other way gets it here, once.
+  if (table.name_index.empty() && table.count > 0) IndexConferenceNames(table);
+
+  in.OpenForReading(settings.log_file, LogChannel);
+  const bool trimming = settings.keep_days > 0;
+  if (trimming) OpenScratchLog(state);
+
+  // The bytes of each record, for the copy; only taken when trimming.
+  std::string raw;
+  {
+    CaptureGuard capture(in, trimming ? &raw : nullptr);
+    int current_category = 0;
+    std::int32_t block_position = 0;
+    bool after_counted = false;  // the record before was a counted Messages record
+    while (!in.AtEnd(LogChannel)) {
+      raw.clear();
+      const std::string record = in.ReadText(LogChannel);
+      const LogRecord copy{record, raw};
+
+      if (IsDatedRecord(record)) {
+        if (trimming && !state.copying) CopyStartTest(state, copy);
+        if (!after_counted) current_category = ClassifyTransfer(record, state.calendar);
+      }
+      if (current_category > 0 && IsMessagesRecord(record)) {
+        block_position = after_counted ? block_position + 1 : 1;
+        if (trimming) BlockCopyStep(state, copy);
+        CountMessagesRecord(table, totals, record, block_position, current_category);
+        ProgressSpinner(state, spinner_column);
+        after_counted = true;
+      } else {
+        if (trimming) PlainCopyStep(state, copy);
+        after_counted = false;
+      }
+    }
+    if (trimming) EndOfLogCopy(state);
+  }
+  state.channels.CloseChannel(LogChannel);
+
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    AddChecked(totals.grand_out_total, table.direction_totals[i][1]);
+    AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
+  }
+
+  ClearSpinner(state, spinner_column);
+  out.ConsoleLineEnd();
+  out.BeginStatement();
+  out.PutText("  Messages Out: ", ItemEnd::KeepLine);
+  out.PutInteger(totals.grand_out_total, ItemEnd::KeepLine);
+  out.PutText("  Messages In: ", ItemEnd::KeepLine);
+  out.PutInteger(totals.grand_in_total, ItemEnd::EndLine);
+
+  if (trimming) RotateLog(state);
+}
 
 }  // namespace xfersum

@@ -1,0 +1,550 @@
+// The conference list, the transfer log scan and the last-transfer status,
+// run in memory against the host fakes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "driver/phases.h"
+#include "driver/program_state.h"
+#include "fakes.h"
+#include "log/conference_table.h"
+#include "log/last_transfer.h"
+#include "log/transfer_log_scanner.h"
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+using testing::FakeHost;
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// The console form of an integer item: a blank or "-", the digits, a blank.
+std::string NumberItem(std::int64_t n) {
+  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
+}
+
+// A program state over fakes, dated 5 July 1991.
+struct Board {
+  FakeHost fake;
+  ProgramState state{fake.host};
+  Board() { state.calendar = BuildCalendar(fake.clock.today, 0); }
+};
+
+// ---------------------------------------------------------------- list
+
+const std::vector<std::string> kHeader = {
+    "The Test Board", "Conference list", "Version 6", "Sysop: J. Smith", "Node 1:234/5",
+    "Max users 20", "Opened 01-01-90", "", "---"};
+
+std::string ConferenceList(const std::vector<std::string>& conferences) {
+  std::vector<std::string> lines = kHeader;
+  lines.insert(lines.end(), conferences.begin(), conferences.end());
+  return CrLf(lines);
+}
+
+std::string ManyConferences(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back("000 CONF" + std::to_string(10000 + i));
+  return ConferenceList(lines);
+}
+
+TEST(LogConferenceList, CountsAndNamesTheConferences) {
+  struct Case {
+    const char* name;
+    std::string file;  // empty: no file at all
+    std::int64_t count;
+    std::vector<std::string> names;  // 1..count; empty when not checked
+    int error;
+  };
+  const Case cases[] = {
+      {"names are characters 5 to 12, case kept",
+       ConferenceList({"001 GENERAL  General chat", "002 SYSOPS   Sysop area", "003 NetMail  Net mail"}),
+       3, {"GENERAL ", "SYSOPS  ", "NetMail "}, 0},
+      {"a short field gives a short name",
+       ConferenceList({"001 ADS     ", "002 X", "7"}), 3, {"ADS", "X", ""}, 0},
+      {"a comma makes two fields and shifts the rest",
+       ConferenceList({"001 GENERAL  x", "002 SY,SOPS   x", "003 NETMAIL  x"}), 4,
+       {"GENERAL ", "SY", "   x", "NETMAIL "}, 0},
+      {"leading blanks and tabs are dropped before the name is taken",
+       ConferenceList({"  1 GENERAL  public", "\t001 SYSOPS   sysops"}), 2, {"NERAL  p", "SYSOPS  "}, 0},
+      {"a final empty line is one more conference, with an empty name",
+       ConferenceList({"001 GENERAL  x"}) + "\r\n", 2, {"GENERAL ", ""}, 0},
+      {"nine fields: no conference", ConferenceList({}), 0, {}, 0},
+      {"five fields: shown as -4, then error 9", CrLf({"a", "b", "c", "d", "e"}), -4, {}, 9},
+      {"3639 conferences", ManyConferences(3639), 3639, {}, 0},
+      {"3640 conferences: error 9", ManyConferences(3640), 3640, {}, 9},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.state.settings.conference_file = "confs.lst";
+    b.fake.files.files["confs.lst"] = c.file;
+    int error = ErrorOf([&] { CountConferences(b.state); });
+    std::string expected = "\r\nCounting conferences     " + NumberItem(c.count) + " Found\r\n";
+    if (error == 0) {
+      error = ErrorOf([&] { ReadConferenceNames(b.state); });
+      expected += "\r\nGetting conference names from CONFS.LST    Done\r\n";
+    }
+    EXPECT_EQ(error, c.error) << "case: " << c.name;
+    EXPECT_EQ(b.fake.console.out, expected) << "case: " << c.name;
+    if (c.error != 0) continue;
+    const ConferenceTable& t = b.state.conferences;
+    ASSERT_EQ(t.count, c.count) << "case: " << c.name;
+    ASSERT_EQ(t.names.size(), static_cast<std::size_t>(c.count + 1)) << "case: " << c.name;
+    ASSERT_EQ(t.category_counts.size(), t.names.size()) << "case: " << c.name;
+    ASSERT_EQ(t.direction_totals.size(), t.names.size()) << "case: " << c.name;
+    EXPECT_EQ(t.names[0], "") << "case: " << c.name;
+    if (!c.names.empty()) {
+      EXPECT_EQ(std::vector<std::string>(t.names.begin() + 1, t.names.end()), c.names)
+          << "case: " << c.name;
+    }
+    for (std::size_t i = 0; i < t.names.size(); ++i) {
+      for (int cat = 0; cat <= 8; ++cat) EXPECT_EQ(t.category_counts[i][cat], 0) << "case: " << c.name;
+      for (int dir = 0; dir <= 2; ++dir) EXPECT_EQ(t.direction_totals[i][dir], 0) << "case: " << c.name;
+    }
+  }
+}
+
+TEST(LogConferenceList, MissingListFailsAfterTheLabel) {
+  Board b;
+  b.state.settings.conference_file = "confs.lst";
+  EXPECT_EQ(ErrorOf([&] { CountConferences(b.state); }), error::FileNotFound);
+  EXPECT_EQ(b.fake.console.out, "\r\nCounting conferences     ");
+}
+
+TEST(LogConferenceList, NegativeCountIsRefusedBeforeAnyTableIsMade) {
+  ConferenceTable t;
+  EXPECT_EQ(ErrorOf([&] { CreateConferenceTables(t, -1); }), error::SubscriptOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { CreateConferenceTables(t, std::numeric_limits<std::int64_t>::min()); }),
+            error::SubscriptOutOfRange);
+  EXPECT_TRUE(t.names.empty());
+}
+
+// ------------------------------------------------------------- records
+
+// Conferences of the scan tests: 4 is a short name from the list, which
+// an 8-character name of the log never equals.
+void SetConferences(ConferenceTable& t, const std::vector<std::string>& names) {
+  CreateConferenceTables(t, static_cast<std::int64_t>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) t.names[i + 1] = names[i];
+  IndexConferenceNames(t);
+}
+const std::vector<std::string> kConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "ADS"};
+
+// A dated record: the date in 1 to 8, the direction word from 26.
+std::string Dated(const std::string& date, const std::string& word) {
+  std::string r = date + " 10:15:00  Mail";
+  r.resize(25, ' ');
+  return r + word + " of mail with 1:234/5";
+}
+
+// A Messages record as it stands in the log, indented by three blanks:
+// the count field in 21 to 23 and the name from 28 (of the record).
+std::string Msgs(const std::string& count3, const std::string& name) {
+  std::string r = "Messages";
+  r.resize(20, ' ');
+  return "   " + r + count3 + " in " + name;
+}
+
+TEST(LogClassifyTransfer, GivesTheCategoryOfADatedRecord) {
+  struct Case {
+    const char* name;
+    std::string record;
+    int expected;
+  };
+  const Case cases[] = {
+      {"entry 1 export", Dated("07-02-91", "Export"), 1},
+      {"entry 1 import", Dated("07-02-91", "Import"), 2},
+      {"entry 2 export", Dated("07-03-91", "Export"), 3},
+      {"entry 2 import", Dated("07-03-91", "Import"), 4},
+      {"entry 3 export", Dated("07-04-91", "Export"), 5},
+      {"entry 3 import", Dated("07-04-91", "Import"), 6},
+      {"entry 4 export", Dated("07-05-91", "Export"), 7},
+      {"entry 4 import", Dated("07-05-91", "Import"), 8},
+      {"day before the window", Dated("07-01-91", "Export"), 0},
+      {"day after the window", Dated("07-06-91", "Import"), 0},
+      {"neither word", Dated("07-05-91", "Polled"), 0},
+      {"case counts", Dated("07-05-91", "export"), 0},
+      {"record ends inside the word", Dated("07-05-91", "Expo").substr(0, 29), 0},
+      {"date only", "07-05-91", 0},
+  };
+  Board b;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyTransfer(c.record, b.state.calendar), c.expected) << "case: " << c.name;
+  }
+}
+
+TEST(LogFindConference, PositionFirstThenTheFirstEqualName) {
+  ConferenceTable t;
+  SetConferences(t, {"GENERAL ", "SYSOPS  ", "GENERAL ", "NETMAIL "});
+  struct Case {
+    const char* name;
+    std::string conference;
+    std::int32_t position;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"position names it", "NETMAIL ", 4, 4},
+      {"out of order: found by name", "NETMAIL ", 1, 4},
+      {"position names the second of two equal names", "GENERAL ", 3, 3},
+      {"otherwise the first of two equal names", "GENERAL ", 2, 1},
+      {"position 0", "SYSOPS  ", 0, 2},
+      {"position beyond the list", "SYSOPS  ", 5, 2},
+      {"negative position", "SYSOPS  ", -1, 2},
+      {"unknown name", "UNKNOWN ", 2, 0},
+      {"case counts", "general ", 1, 0},
+      {"a trailing blank counts", "GENERAL", 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindConference(t, c.conference, c.position), c.expected) << "case: " << c.name;
+  }
+}
+
+// A Messages record for GENERAL whose characters 21 to 23 are `field`.
+std::string CountRecord(const std::string& field) {
+  std::string r = "Messages";
+  r.resize(20, ' ');
+  return r + field + " in GENERAL ";
+}
+
+TEST(LogCountMessagesRecord, ReadsTheCountOfCharacters21To23) {
+  struct Case {
+    const char* name;
+    std::string field;
+    int category;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"7 in character 21", "7  ", 3, 7},
+      {"7 in character 22", " 7 ", 3, 7},
+      {"7 in character 23", "  7", 3, 7},
+      {"blanks between digits", "1 2", 3, 12},
+      {"letters", "abc", 3, 0},
+      {"a minus sign lowers the count", "-5 ", 3, -5},
+      {"a half rounds to even, down", "2.5", 3, 2},
+      {"a half rounds to even, up", "3.5", 3, 4},
+      {"reading stops at a letter", "12x", 3, 12},
+      {"an even category is IN", " 42", 8, 42},
+  };
+  for (const Case& c : cases) {
+    ConferenceTable t;
+    SetConferences(t, kConferences);
+    TrafficTotals totals;
+    CountMessagesRecord(t, totals, CountRecord(c.field), 1, c.category);
+    const int direction = c.category % 2 == 1 ? 1 : 2;
+    EXPECT_EQ(t.category_counts[1][c.category], c.expected) << "case: " << c.name;
+    EXPECT_EQ(t.direction_totals[1][direction], c.expected) << "case: " << c.name;
+    EXPECT_EQ(t.direction_totals[1][3 - direction], 0) << "case: " << c.name;
+    EXPECT_EQ(totals.CategoryTotals[c.category], c.expected) << "case: " << c.name;
+  }
+}
+
+TEST(LogCountMessagesRecord, SumsBeyond16BitsAreHeldAndBeyond32BitsAreError6) {
+  ConferenceTable t;
+  SetConferences(t, kConferences);
+  TrafficTotals totals;
+  t.category_counts[1][7] = 32765;
+  t.direction_totals[1][1] = 32765;
+  totals.CategoryTotals[7] = 32765;
+  CountMessagesRecord(t, totals, CountRecord("  7"), 1, 7);
+  EXPECT_EQ(t.category_counts[1][7], 32772);
+  EXPECT_EQ(t.direction_totals[1][1], 32772);
+  EXPECT_EQ(totals.CategoryTotals[7], 32772);
+
+  t.category_counts[1][7] = std::numeric_limits<std::int32_t>::max() - 3;
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord("  7"), 1, 7); }),
+            error::Overflow);
+  t.category_counts[1][8] = std::numeric_limits<std::int32_t>::min() + 3;
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord(" -7"), 1, 8); }),
+            error::Overflow);
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord("9E9"), 1, 6); }),
+            error::Overflow);
+}
+
+// --------------------------------------------------------------- scan
+
+// The scan's results in short: "i[c]=v" for every non-zero count of
+// conference i in category c, then "Tc=v" for the non-zero category
+// totals, then the grand totals. The per-conference OUT and IN totals are
+// checked against the categories on the way.
+std::string Dump(const ConferenceTable& t, const TrafficTotals& totals) {
+  std::string out;
+  for (std::int32_t i = 1; i <= t.count; ++i) {
+    std::int32_t odd = 0, even = 0;
+    for (int c = 1; c <= 8; ++c) {
+      const std::int32_t v = t.category_counts[i][c];
+      (c % 2 == 1 ? odd : even) += v;
+      if (v != 0) out += std::to_string(i) + "[" + std::to_string(c) + "]=" + std::to_string(v) + " ";
+    }
+    if (t.direction_totals[i][1] != odd || t.direction_totals[i][2] != even) {
+      out += "(totals of " + std::to_string(i) + " wrong) ";
+    }
+  }
+  out += "| ";
+  for (int c = 1; c <= 8; ++c) {
+    if (totals.CategoryTotals[c] != 0) {
+      out += "T" + std::to_string(c) + "=" + std::to_string(totals.CategoryTotals[c]) + " ";
+    }
+  }
+  return out + "| out " + std::to_string(totals.grand_out_total) + " in " +
+         std::to_string(totals.grand_in_total);
+}
+
+struct ScanResult {
+  int error = 0;
+  std::string dump;
+  std::string console;
+};
+
+ScanResult Scan(Board& b, const std::string& log) {
+  SetConferences(b.state.conferences, kConferences);
+  b.state.settings.log_file = "log.txt";
+  b.fake.files.files["log.txt"] = log;
+  ScanResult r;
+  r.error = ErrorOf([&] { TransferLogScanner(b.state); });
+  r.dump = Dump(b.state.conferences, b.state.totals);
+  r.console = b.fake.console.out;
+  return r;
+}
+
+TEST(LogScanner, BlockRules) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string expected;
+  };
+  const std::string today_out = Dated("07-05-91", "Export");
+  const std::string today_in = Dated("07-05-91", "Import");
+  const Case cases[] = {
+      {"no dated record of the window",
+       CrLf({Dated("07-01-91", "Export"), Msgs(" 12", "GENERAL ")}), "| | out 0 in 0"},
+      {"today's export of two conferences",
+       CrLf({today_out, Msgs(" 12", "GENERAL "), Msgs("  3", "SYSOPS  ")}),
+       "1[7]=12 2[7]=3 | T7=15 | out 15 in 0"},
+      {"each window day and direction",
+       CrLf({Dated("07-02-91", "Export"), Msgs("  1", "GENERAL "), "Done",
+             Dated("07-02-91", "Import"), Msgs("  2", "GENERAL "), "Done",
+             Dated("07-03-91", "Export"), Msgs("  3", "GENERAL "), "Done",
+             Dated("07-03-91", "Import"), Msgs("  4", "GENERAL "), "Done",
+             Dated("07-04-91", "Export"), Msgs("  5", "GENERAL "), "Done",
+             Dated("07-04-91", "Import"), Msgs("  6", "GENERAL "), "Done",
+             today_out, Msgs("  7", "GENERAL "), "Done", today_in, Msgs("  8", "GENERAL ")}),
+       "1[1]=1 1[2]=2 1[3]=3 1[4]=4 1[5]=5 1[6]=6 1[7]=7 1[8]=8 "
+       "| T1=1 T2=2 T3=3 T4=4 T5=5 T6=6 T7=7 T8=8 | out 16 in 20"},
+      {"an unknown conference keeps the block going",
+       CrLf({today_in, Msgs("  5", "GENERAL "), Msgs("  9", "UNKNOWN "), Msgs("  4", "NETMAIL ")}),
+       "1[8]=5 3[8]=4 | T8=9 | out 0 in 9"},
+      {"a block out of list order",
+       CrLf({Dated("07-04-91", "Export"), Msgs("  2", "NETMAIL "), Msgs("  1", "GENERAL "),
+             Msgs("  4", "SYSOPS  ")}),
+       "1[5]=1 2[5]=4 3[5]=2 | T5=7 | out 7 in 0"},
+      {"a name cut short by the record's end is padded",
+       CrLf({today_out, Msgs("  6", "SYSOPS")}), "2[7]=6 | T7=6 | out 6 in 0"},
+      {"a short name of the list is never counted",
+       CrLf({today_out, Msgs("  6", "ADS")}), "| | out 0 in 0"},
+      {"the last record of the log, without a line end",
+       CrLf({today_out}) + Msgs("  6", "NETMAIL "), "3[7]=6 | T7=6 | out 6 in 0"},
+      {"a dated record right after a block is not examined",
+       CrLf({today_out, Msgs(" 12", "GENERAL "), Dated("07-04-91", "Import"), Msgs("  3", "SYSOPS  ")}),
+       "1[7]=12 2[7]=3 | T7=15 | out 15 in 0"},
+      {"nor is one of a day outside the window",
+       CrLf({today_in, Msgs("  1", "GENERAL "), Dated("06-01-91", "Export"), Msgs("  2", "GENERAL ")}),
+       "1[8]=3 | T8=3 | out 0 in 3"},
+      {"a record between block and date lets the date be examined",
+       CrLf({today_out, Msgs(" 12", "GENERAL "), "Session ended", Dated("07-04-91", "Import"),
+             Msgs("  3", "SYSOPS  ")}),
+       "1[7]=12 2[6]=3 | T6=3 T7=12 | out 12 in 3"},
+      {"an examined date outside the window stops the counting",
+       CrLf({today_out, Msgs("  1", "GENERAL "), "x", Dated("07-01-91", "Export"),
+             Msgs("  2", "GENERAL ")}),
+       "1[7]=1 | T7=1 | out 1 in 0"},
+      {"a window date that is neither Export nor Import",
+       CrLf({today_out, "x", Dated("07-05-91", "Polled"), Msgs("  5", "GENERAL ")}), "| | out 0 in 0"},
+      {"Messages records before the first dated record",
+       CrLf({Msgs("  5", "GENERAL "), today_out, Msgs("  1", "SYSOPS  ")}),
+       "2[7]=1 | T7=1 | out 1 in 0"},
+      {"a negative count lowers the totals",
+       CrLf({today_out, Msgs("  9", "GENERAL "), Msgs("-5 ", "GENERAL "), Msgs(" -7", "SYSOPS  ")}),
+       "1[7]=4 2[7]=-7 | T7=-3 | out -3 in 0"},
+      {"an empty log", "", "| | out 0 in 0"},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    const ScanResult r = Scan(b, c.log);
+    EXPECT_EQ(r.error, 0) << "case: " << c.name;
+    EXPECT_EQ(r.dump, c.expected) << "case: " << c.name;
+  }
+}
+
+TEST(LogScanner, ConsoleLinesWhenRedirected) {
+  Board b;
+  const ScanResult r = Scan(b, CrLf({Dated("07-05-91", "Export"), Msgs(" 12", "GENERAL "),
+                                     Dated("07-05-91", "Import"), Msgs("  3", "SYSOPS  ")}));
+  EXPECT_EQ(r.error, 0);
+  // Redirected: neither glyphs nor the closing blank.
+  EXPECT_EQ(r.console, "\r\nCounting messages in LOG.TXT   \r\n  Messages Out:  15   Messages In:  0 \r\n");
+}
+
+TEST(LogScanner, MissingLogFailsAfterTheLabel) {
+  Board b;
+  SetConferences(b.state.conferences, kConferences);
+  b.state.settings.log_file = "log.txt";
+  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::FileNotFound);
+  EXPECT_EQ(b.fake.console.out, "\r\nCounting messages in LOG.TXT   ");
+}
+
+TEST(LogScanner, GrandTotalBeyond32BitsIsError6) {
+  Board b;
+  SetConferences(b.state.conferences, kConferences);
+  b.state.conferences.direction_totals[1][2] = std::numeric_limits<std::int32_t>::max() - 1;
+  b.state.conferences.direction_totals[2][2] = 2;
+  b.state.settings.log_file = "log.txt";
+  b.fake.files.files["log.txt"] = "";
+  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::Overflow);
+}
+
+// ------------------------------------------------------------ spinner
+
+// The console with each spinner glyph shown as "*"; glyphs outside 224 to
+// 237 are left as they are, and so fail the comparison.
+std::string MaskGlyphs(const std::string& console) {
+  std::string out = console;
+  for (char& ch : out) {
+    const int code = static_cast<unsigned char>(ch);
+    if (code >= 224 && code <= 237) ch = '*';
+  }
+  return out;
+}
+
+TEST(LogSpinner, OneGlyphPerCountedRecordOnATerminal) {
+  Board b;
+  b.fake.console.terminal = true;
+  // Three counted records (one of an unknown conference), one passed over.
+  const ScanResult r = Scan(b, CrLf({Dated("07-05-91", "Export"), Msgs("  1", "GENERAL "),
+                                     Msgs("  1", "UNKNOWN "), Msgs("  1", "SYSOPS  "), "x",
+                                     Dated("07-01-91", "Export"), Msgs("  1", "GENERAL ")}));
+  EXPECT_EQ(r.error, 0);
+  // log.txt has 7 characters: the spinner stands in column 33.
+  EXPECT_EQ(MaskGlyphs(r.console),
+            "\r\nCounting messages in LOG.TXT   <COL33>*<COL33>*<COL33>*<COL33> "
+            "\r\n  Messages Out:  2   Messages In:  0 \r\n");
+}
+
+TEST(LogSpinner, ColumnBeyondTheWidthShowsNothing) {
+  struct Case {
+    const char* name;
+    std::size_t path_length;
+    int width;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a path of 54 characters: column 80 of 80", 54, 80, true},
+      {"a path of 55 characters: column 81 of 80", 55, 80, false},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.fake.console.terminal = true;
+    b.fake.console.width = c.width;
+    SetConferences(b.state.conferences, kConferences);
+    const std::string path = std::string(c.path_length - 4, 'x') + ".log";
+    b.state.settings.log_file = path;
+    b.fake.files.files[path] = CrLf({Dated("07-05-91", "Export"), Msgs("  1", "GENERAL ")});
+    EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), 0) << "case: " << c.name;
+    const std::string column = "<COL" + std::to_string(c.path_length + 26) + ">";
+    const std::string spinner = c.shown ? column + "*" + column + " " : "";
+    std::string upper = path;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(MaskGlyphs(b.fake.console.out), "\r\nCounting messages in " + upper + "   " + spinner +
+                                                  "\r\n  Messages Out:  1   Messages In:  0 \r\n")
+        << "case: " << c.name;
+  }
+}
+
+TEST(LogSpinner, GlyphsCoverTheFourteenCodesAsTheClockMoves) {
+  Board b;
+  b.fake.console.terminal = true;
+  std::set<int> seen;
+  for (int tick = 0; tick < 2000; ++tick) {
+    b.fake.clock.seconds = 36000.0 + tick * 0.05;
+    b.fake.console.out.clear();
+    ProgressSpinner(b.state, 33);
+    ASSERT_EQ(b.fake.console.out.size(), 8u);  // "<COL33>" and the glyph
+    seen.insert(static_cast<unsigned char>(b.fake.console.out.back()));
+  }
+  EXPECT_EQ(seen.size(), 14u);
+  EXPECT_EQ(*seen.begin(), 224);
+  EXPECT_EQ(*seen.rbegin(), 237);
+}
+
+// ------------------------------------------------------- last transfer
+
+TEST(LogLastTransfer, LineAndPad) {
+  // The second field: 24 characters, then the description from 25.
+  const std::string lead = "Last transfer completed:";
+  const std::string description = "07-05-91 03:12:44 OK";  // 20 characters
+  struct Case {
+    const char* name;
+    std::string network;
+    std::string status;  // empty: no file
+    std::string line;
+    int pad;
+    int error;
+  };
+  // With a 20-character description the line has 37 + m characters.
+  auto net = [](std::size_t m) { return std::string(m, 'N'); };
+  const std::string two = CrLf({"Status OK", lead + description});
+  const Case cases[] = {
+      {"L = 50", net(13), two, "Last Successful " + net(13) + " " + description, 14, 0},
+      {"L = 51", net(14), two, "Last Successful " + net(14) + " " + description, 14, 0},
+      {"L = 52", net(15), two, "Last Successful " + net(15) + " " + description, 13, 0},
+      {"L = 53", net(16), two, "Last Successful " + net(16) + " " + description, 12, 0},
+      {"L = 78", net(41), two, "Last Successful " + net(41) + " " + description, 0, 0},
+      {"L = 79", net(42), two, "Last Successful " + net(42) + " " + description, 0, 0},
+      {"L = 80: error 5", net(43), two, "", 0, 5},
+      {"a second field of 24 characters", "DemoNet", CrLf({"Status OK", lead}),
+       "Last Successful DemoNet ", 27, 0},
+      {"only characters 25 to 58 of a longer field", "DemoNet",
+       CrLf({"Status OK", lead + "0123456789012345678901234567890123EXTRA TEXT"}),
+       "Last Successful DemoNet 0123456789012345678901234567890123", 10, 0},
+      {"later fields are not read", "DemoNet",
+       CrLf({"Status OK", lead + description}) + "   ",
+       "Last Successful DemoNet " + description, 17, 0},
+      {"one field: error 62", "DemoNet", CrLf({"Status OK"}), "", 0, 62},
+      {"no status file: error 53", "DemoNet", "", "", 0, 53},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.state.settings.network_name = c.network;
+    b.state.settings.status_file = "status.dat";
+    if (!c.status.empty()) b.fake.files.files["status.dat"] = c.status;
+    EXPECT_EQ(ErrorOf([&] { ReadLastTransfer(b.state); }), c.error) << "case: " << c.name;
+    EXPECT_EQ(b.fake.console.out, "") << "case: " << c.name;
+    if (c.error != 0) continue;
+    EXPECT_EQ(b.state.last_transfer.LastTransferLine, c.line) << "case: " << c.name;
+    EXPECT_EQ(b.state.last_transfer.LastTransferPad, std::string(static_cast<std::size_t>(c.pad), ' '))
+        << "case: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace xfersum
