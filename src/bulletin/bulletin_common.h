@@ -1,0 +1,51 @@
+// What the three bulletin phases share: the name test that leaves a version
+// out, and the phase's console line. Every bulletin is written on channel 1,
+// one file at a time, opened just before it is written and closed right
+// after.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "text/formatted_writer.h"
+
+namespace xfersum {
+
+struct ProgramState;
+
+inline constexpr int BulletinChannel = 1;
+
+// True when a version is left out: its file name begins with the letters
+// NUL in any case (nul, Nul.ans, NULLS.TXT). Only the first three bytes
+// count, so a name with a drive or a directory before NUL is written.
+bool IsSkippedBulletinName(std::string_view file_name);
+
+// The console texts after one version, and whether the console line ends
+// with them (it does after the plain version, the phase's last).
+struct VersionReport {
+  std::string_view done;
+  std::string_view skipped;
+  ItemEnd end;
+};
+inline constexpr VersionReport AnsiVersionReport{"  ANSI Done ", "   No ANSI  ", ItemEnd::KeepLine};
+// The graph phase writes two blanks after its ANSI text.
+inline constexpr VersionReport GraphAnsiVersionReport{"  ANSI Done  ", "   No ANSI  ",
+                                                      ItemEnd::KeepLine};
+inline constexpr VersionReport PlainVersionReport{" ASCII Done ", "  No ASCII  ", ItemEnd::EndLine};
+
+// The start of the phase's console line: a line end, then the label.
+void BeginBulletinReport(ProgramState& state, std::string_view label);
+
+// One version of a bulletin: unless its name is skipped, opens the file on
+// the bulletin channel (an existing file is emptied), runs `write_lines`,
+// closes the channel and shows report.done; a skipped name shows
+// report.skipped and opens nothing. A failure leaves the channel open for
+// the stop report to close.
+void WriteBulletinVersion(ProgramState& state, const std::string& file_name,
+                          const VersionReport& report, const std::function<void()>& write_lines);
+
+// One line given as one text: a PutText with EndLine on the bulletin channel.
+void BulletinLine(ProgramState& state, std::string_view text);
+
+}  // namespace xfersum
