@@ -1,9 +1,179 @@
-// The usage graph bulletin.
+// The usage graph bulletin: each conference's share of the four days'
+// messages, received (IN) and sent (OUT), as a percentage and as a bar
+// scaled to the busiest conference of that direction. Written with colours
+// (ANSI) and as plain text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bulletin/bulletin_common.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
+#include "text/text_functions.h"
 
 namespace xfersum {
+namespace {
 
-void UsageGraphBulletin(ProgramState&) {}
+constexpr int FullBlock = 219;
+constexpr int LightShade = 176;
+
+// (total x width) / scale, exactly: the quotient rounded toward minus
+// infinity and the remainder, 0 <= remainder < scale (scale >= 1).
+struct Quotient {
+  std::int64_t floor;
+  std::int64_t remainder;
+  std::int64_t scale;
+};
+
+Quotient BarQuotient(std::int64_t total, std::int64_t width, std::int64_t scale) {
+  const std::int64_t n = total * width;
+  std::int64_t q = n / scale;
+  std::int64_t r = n % scale;
+  if (r < 0) {
+    q -= 1;
+    r += scale;
+  }
+  return {q, r, scale};
+}
+
+// The nearest integer, an exact half going to the even one.
+std::int64_t RoundHalfEven(const Quotient& x) {
+  const std::int64_t twice = 2 * x.remainder;
+  if (twice > x.scale) return x.floor + 1;
+  if (twice == x.scale) return x.floor % 2 == 0 ? x.floor : x.floor + 1;
+  return x.floor;
+}
+
+// A percentage of a total: the division and the multiplication in double,
+// the result held in single precision.
+float Percentage(std::int32_t total, std::int32_t divisor) {
+  return static_cast<float>(static_cast<double>(total) / static_cast<double>(divisor) * 100.0);
+}
+
+struct GraphRow {
+  float in_percent;
+  float out_percent;
+  std::int64_t in_bar;          // both versions
+  std::int64_t out_bar_ansi;    // rounded down
+  std::int64_t out_bar_plain;   // rounded to the nearest
+};
+
+std::vector<GraphRow> ComputeRows(const ProgramState& state) {
+  const ConferenceTable& table = state.conferences;
+  const std::int32_t out_divisor = state.totals.grand_out_total == 0 ? 1 : state.totals.grand_out_total;
+  const std::int32_t in_divisor = state.totals.grand_in_total == 0 ? 1 : state.totals.grand_in_total;
+  // The largest total of each direction, from 0; a scale is at least 1.
+  std::int32_t out_scale = 0;
+  std::int32_t in_scale = 0;
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    if (table.direction_totals[i][1] > out_scale) out_scale = table.direction_totals[i][1];
+  }
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    if (table.direction_totals[i][2] > in_scale) in_scale = table.direction_totals[i][2];
+  }
+  if (out_scale == 0) out_scale = 1;
+  if (in_scale == 0) in_scale = 1;
+
+  std::vector<GraphRow> rows(static_cast<std::size_t>(table.count) + 1);
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    const std::int32_t out_total = table.direction_totals[i][1];
+    const std::int32_t in_total = table.direction_totals[i][2];
+    const Quotient out_bar = BarQuotient(out_total, state.BarWidth, out_scale);
+    GraphRow& row = rows[i];
+    row.in_percent = Percentage(in_total, in_divisor);
+    row.out_percent = Percentage(out_total, out_divisor);
+    row.in_bar = RoundHalfEven(BarQuotient(in_total, state.BarWidth, in_scale));
+    row.out_bar_ansi = out_bar.floor;
+    row.out_bar_plain = RoundHalfEven(out_bar);
+  }
+  return rows;
+}
+
+// A write that continues the line: one text, KeepLine, EndStatement.
+void KeepText(ProgramState& state, const std::string& text) {
+  state.writer.BeginStatement(BulletinChannel);
+  state.writer.PutText(text, ItemEnd::KeepLine);
+  state.writer.EndStatement();
+}
+
+// A percentage through its template, continuing the line.
+void KeepPercent(ProgramState& state, const std::string& tpl, float percent) {
+  state.writer.BeginStatement(BulletinChannel);
+  state.writer.SetTemplate(tpl);
+  state.writer.PutReal(percent, ItemEnd::KeepLine);
+  state.writer.EndStatement();
+}
+
+// An ANSI bar: the bar in its colour, padded to the bar area's width. A
+// negative length fails in RepeatChar (error 5).
+std::string AnsiBar(const ProgramState& state, ColourSlot colour, std::int64_t length) {
+  return state.colours[colour] + RepeatChar(length, FullBlock) + Spaces(state.BarWidth - length) +
+         state.strings.AnsiReset;
+}
+
+void WriteAnsiLines(ProgramState& state, const std::vector<GraphRow>& rows) {
+  const StartupStrings& s = state.strings;
+  const ColourScheme& c = state.colours;
+  const std::string coloured_top_rule = c[GraphTopRule] + s.SummaryTemplates[1];
+  const std::string coloured_rule = c[GraphRule] + s.SummaryTemplates[3];
+  const std::string coloured_title = c[GraphTitle] + s.GraphTitleLine;
+  const std::string coloured_percent = c[GraphPercent] + s.PercentTemplate;
+  const std::string& board = state.settings.board_name;
+
+  BulletinLine(state, s.AnsiClearScreen);
+  BulletinLine(state, coloured_top_rule + s.AnsiReset);
+  BulletinLine(state, coloured_title + s.AnsiReset);
+  BulletinLine(state, c[GraphBoardName] + state.BoardNamePad + board +
+                          Spaces(79 - (Length(state.BoardNamePad) + Length(board))) + s.AnsiReset);
+  BulletinLine(state, coloured_rule + s.AnsiReset);
+  BulletinLine(state, c[GraphConferenceHeader] + "Conference " + Spaces(68) + s.AnsiReset);
+  for (std::int32_t i = 1; i <= state.conferences.count; ++i) {
+    const GraphRow& row = rows[i];
+    KeepText(state, c[GraphConferenceName] + state.conferences.names[i] + "  ");
+    KeepText(state, c[GraphInLabel] + " In  ");
+    KeepPercent(state, coloured_percent, row.in_percent);
+    BulletinLine(state, AnsiBar(state, GraphInBar, row.in_bar));
+
+    KeepText(state, c[GraphOutLabel] + "           Out ");
+    KeepPercent(state, coloured_percent, row.out_percent);
+    BulletinLine(state, AnsiBar(state, GraphOutBar, row.out_bar_ansi));
+  }
+  BulletinLine(state, s.AnsiReset);
+}
+
+void WritePlainLines(ProgramState& state, const std::vector<GraphRow>& rows) {
+  const StartupStrings& s = state.strings;
+  BulletinLine(state, s.SummaryTemplates[1]);
+  BulletinLine(state, s.GraphTitleLine);
+  BulletinLine(state, state.BoardNamePad + state.settings.board_name);
+  BulletinLine(state, s.SummaryTemplates[3]);
+  BulletinLine(state, "Conference ");
+  FormattedWriter& w = state.writer;
+  for (std::int32_t i = 1; i <= state.conferences.count; ++i) {
+    const GraphRow& row = rows[i];
+    w.BeginStatement(BulletinChannel);
+    w.PutText(state.conferences.names[i], ItemEnd::KeepLine);
+    w.PutText("  ", ItemEnd::KeepLine);
+    w.EndStatement();
+    KeepText(state, " In  ");
+    KeepPercent(state, s.PercentTemplate, row.in_percent);
+    BulletinLine(state, RepeatChar(row.in_bar, LightShade));
+
+    KeepText(state, "           Out ");
+    KeepPercent(state, s.PercentTemplate, row.out_percent);
+    BulletinLine(state, RepeatChar(row.out_bar_plain, FullBlock));
+  }
+}
+
+}  // namespace
+
+void UsageGraphBulletin(ProgramState& state) {
+  BeginBulletinReport(state, "Printing Usage Graphs          ");
+  const std::vector<GraphRow> rows = ComputeRows(state);
+  WriteBulletinVersion(state, state.settings.graph_ansi_file, GraphAnsiVersionReport,
+                       [&] { WriteAnsiLines(state, rows); });
+  WriteBulletinVersion(state, state.settings.graph_ascii_file, PlainVersionReport,
+                       [&] { WritePlainLines(state, rows); });
+}
 
 }  // namespace xfersum
