@@ -316,8 +316,9 @@ struct ScanResult {
   std::string console;
 };
 
-ScanResult Scan(Board& b, const std::string& log) {
-  SetConferences(b.state.conferences, kConferences);
+ScanResult Scan(Board& b, const std::string& log,
+               const std::vector<std::string>& conferences = kConferences) {
+  SetConferences(b.state.conferences, conferences);
   b.state.settings.log_file = "log.txt";
   b.fake.files.files["log.txt"] = log;
   ScanResult r;
@@ -394,6 +395,44 @@ TEST(LogScanner, BlockRules) {
     EXPECT_EQ(r.error, 0) << "case: " << c.name;
     EXPECT_EQ(r.dump, c.expected) << "case: " << c.name;
   }
+}
+
+// The position within the block decides between equal names of the list;
+// a record of an unknown conference still takes its position, and a record
+// that is not counted starts the positions again.
+TEST(LogScanner, BlockPositionReachesTheSecondOfTwoEqualNames) {
+  Board b;
+  const ScanResult r =
+      Scan(b,
+           CrLf({Dated("07-05-91", "Export"), Msgs("  1", "GENERAL "), Msgs("  2", "UNKNOWN "),
+                 Msgs("  4", "GENERAL "), "x", Msgs(" 16", "SYSOPS  "), Msgs(" 32", "UNKNOWN "),
+                 Msgs("  8", "GENERAL ")}),
+           {"GENERAL ", "SYSOPS  ", "GENERAL "});
+  EXPECT_EQ(r.error, 0);
+  // Positions 1 to 3, then, after the break, 1 to 3 again.
+  EXPECT_EQ(r.dump, "1[7]=1 2[7]=16 3[7]=12 | T7=29 | out 29 in 0");
+}
+
+// With trimming the scan hands every record to the copy: the dated record
+// right after a block still gets its copy-start test (the copy begins with
+// it), though the counting does not examine it.
+TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
+  Board b;
+  b.state.settings.keep_days = 1;
+  b.state.settings.old_log_name = "log.old";
+  b.state.calendar = BuildCalendar(b.fake.clock.today, 1);
+  const std::string today_in = Dated("07-05-91", "Import");
+  const ScanResult r = Scan(b, CrLf({"Transfer log", Dated("07-04-91", "Export"),
+                                     Msgs("  1", "GENERAL "), today_in, Msgs("  2", "SYSOPS  "),
+                                     "Session ended"}));
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.dump, "1[5]=1 2[5]=2 | T5=3 | out 3 in 0");
+  std::string sysops = "Messages";
+  sysops.resize(20, ' ');
+  sysops += "  2 in SYSOPS";
+  EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"],
+            CrLf({today_in, "      " + sysops, "Session ended"}));
+  EXPECT_EQ(b.fake.commands.asked.size(), 3u);
 }
 
 TEST(LogScanner, ConsoleLinesWhenRedirected) {
