@@ -195,6 +195,9 @@ TEST(Driver, StopAddressIsStableForTheSameFailure) {
 TEST(Driver, BannerComesBeforeThePhases) {
   FakeHost fake;
   fake.files.files["xfersum.cfg"] = SettingsFile();
+  fake.files.files["confs.lst"] = Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  fake.files.files["transfer.log"] = "";
+  fake.files.files["status.dat"] = Lines({"x", "y"});
   RunProgram(fake.host);
   EXPECT_EQ(fake.console.out.substr(0, kBanner.size()), kBanner);
   const std::string done = "\r\n  *** XFERSUM DONE! ***\r\n";
