@@ -36,7 +36,7 @@ std::string Messages(const std::string& count, const std::string& conference) {
   return Blanks(6) + "Messages" + Blanks(12) + count + " to " + conference;
 }
 
-std::string Settings(const std::array<std::string, 6>& bulletins) {
+std::string SettingsFile(const std::array<std::string, 6>& bulletins) {
   return CrLf({"Transfer Summary", "Example BBS", "TESTNET", "status.dat", "confs.lst",
                "transfer.log", bulletins[0], bulletins[1], bulletins[2], bulletins[3], bulletins[4],
                bulletins[5], "0", "transfer.old", "N", "colors.dat"});
@@ -63,7 +63,7 @@ const std::string kLastTransferLine = "Last Successful TESTNET Hub 1:100/200 at 
 // 03-15-91, with an older exchange that counts nothing.
 TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
   TempDir dir;
-  WriteFile(dir / "xfersum.cfg", Settings({"summary.ans", "summary.asc", "last.ans", "last.asc",
+  WriteFile(dir / "xfersum.cfg", SettingsFile({"summary.ans", "summary.asc", "last.ans", "last.asc",
                                            "graph.ans", "graph.asc"}));
   WriteFile(dir / "confs.lst",
             CrLf(ConferenceList({"0001GENERAL General talk", "0002TECHTALKTechnical talk"})));
@@ -122,7 +122,7 @@ TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
 TEST(BulletinProgram, GraphExampleSkippedNamesAndReplacedFiles) {
   TempDir dir;
   WriteFile(dir / "xfersum.cfg",
-            Settings({"nul", "NULLS.TXT", "last.ans", "last.asc", "out\\NUL", "graph.asc"}));
+            SettingsFile({"nul", "NULLS.TXT", "last.ans", "last.asc", "out\\NUL", "graph.asc"}));
   ASSERT_EQ(std::system(("mkdir '" + (dir / "out") + "'").c_str()), 0);
   const std::string old_bulletin = std::string(20000, 'x');
   WriteFile(dir / "last.ans", old_bulletin);
