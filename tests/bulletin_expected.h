@@ -119,8 +119,9 @@ inline std::string ExpectedLastTransferAnsi(const LastTransferBox& b, const Slot
 }
 
 inline std::string ExpectedLastTransferPlain(const LastTransferBox& b) {
-  return CrLf({"", kEquals, "", "", b.pad + b.line, "", Blanks(22) + kReceivedLabel + b.received + " ",
-               "", Blanks(22) + kSentLabel + b.sent + " ", "", "", kEquals, ""});
+  return CrLf({"", kEquals, "", "", b.pad + b.line, "",
+               Blanks(22) + kReceivedLabel + b.received + " ", "",
+               Blanks(22) + kSentLabel + b.sent + " ", "", "", kEquals, ""});
 }
 
 // ---- Usage graph bulletin ----

@@ -43,11 +43,10 @@ void WriteAnsiLines(ProgramState& state) {
   BulletinLine(state, coloured_rule + s.AnsiReset);
   BulletinLine(state, frame_line);
   BulletinLine(state, frame_line + s.AnsiReset);
+  const std::int64_t filling = 79 - (Length(last.LastTransferPad) + Length(last.LastTransferLine));
   BulletinLine(state, state.colours[LastTransferFrame] + last.LastTransferPad + s.AnsiReset +
                           state.colours[LastTransferText] + last.LastTransferLine + s.AnsiReset +
-                          state.colours[LastTransferFrame] +
-                          Spaces(79 - (Length(last.LastTransferPad) + Length(last.LastTransferLine))) +
-                          s.AnsiReset);
+                          state.colours[LastTransferFrame] + Spaces(filling) + s.AnsiReset);
   BulletinLine(state, frame_line);
   BulletinLine(state, CountLine(state, ReceivedLabel, s.ReceivedLabelText, ReceivedCount,
                                 received_text));

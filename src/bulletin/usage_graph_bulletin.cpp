@@ -60,8 +60,9 @@ struct GraphRow {
 
 std::vector<GraphRow> ComputeRows(const ProgramState& state) {
   const ConferenceTable& table = state.conferences;
-  const std::int32_t out_divisor = state.totals.grand_out_total == 0 ? 1 : state.totals.grand_out_total;
-  const std::int32_t in_divisor = state.totals.grand_in_total == 0 ? 1 : state.totals.grand_in_total;
+  const TrafficTotals& totals = state.totals;
+  const std::int32_t out_divisor = totals.grand_out_total == 0 ? 1 : totals.grand_out_total;
+  const std::int32_t in_divisor = totals.grand_in_total == 0 ? 1 : totals.grand_in_total;
   // The largest total of each direction, from 0; a scale is at least 1.
   std::int32_t out_scale = 0;
   std::int32_t in_scale = 0;
