@@ -1,0 +1,454 @@
+// The command line: --help and --version, the plain run for any other
+// argument, and the --check report, on boards held in memory. The report's
+// wording is the program's own; the tests pin the lines a sysop relies on,
+// and that the check never writes a file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "fakes.h"
+
+namespace xfersum {
+namespace {
+
+using testing::FakeConsole;
+using testing::FixedClock;
+using testing::MemoryFileSystem;
+using testing::RecordingCommands;
+
+// The in-memory files, counting every call that could change a file, and
+// with names that may be made to reach the same file (a link).
+class GuardedFiles : public MemoryFileSystem {
+ public:
+  int changes = 0;
+  std::map<std::string, std::string> same_as;  // name -> the name whose file it reaches
+
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
+    ++changes;
+    return MemoryFileSystem::OpenForWriting(name);
+  }
+  void Remove(const std::string& name) override {
+    ++changes;
+    MemoryFileSystem::Remove(name);
+  }
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override {
+    auto it = same_as.find(name);
+    return MemoryFileSystem::IdentityOf(it == same_as.end() ? name : it->second);
+  }
+};
+
+struct Board {
+  FakeConsole console;
+  GuardedFiles files;
+  FixedClock clock;
+  RecordingCommands commands;
+  Host host{console, files, clock, commands};
+
+  std::string Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "xfersum");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(RunCommandLine(static_cast<int>(args.size()), argv.data(), host), 0);
+    return console.out;
+  }
+};
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool HasLine(const std::string& report, const std::string& line) {
+  for (const std::string& l : SplitLines(report)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+// The sixteen settings of the demo-like board, in file order.
+std::vector<std::string> DemoSettings() {
+  return {"Demo Board Transfer Statistics",
+          "The Demo Board",
+          "DemoNet",
+          "status.dat",
+          "confs.lst",
+          "transfer.log",
+          "summary.ans",
+          "summary.asc",
+          "lasttran.ans",
+          "lasttran.asc",
+          "graph.ans",
+          "nul",
+          "7",
+          "transfer.old",
+          "Yes",
+          "colors.dat"};
+}
+
+// A colour file of `records` records, one per line.
+std::string ColourFile(int records) {
+  std::vector<std::string> lines(static_cast<std::size_t>(records), "hred,blue");
+  return CrLf(lines);
+}
+
+void LayOutBoard(Board& b, const std::vector<std::string>& settings) {
+  b.files.files["xfersum.cfg"] = CrLf(settings);
+  b.files.files["confs.lst"] =
+      CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "001 GENERAL  chat",
+            "002 SYSOPS   sysops only", "003 TECHTALK hardware"});
+  b.files.files["transfer.log"] = CrLf({"07-05-91 10:00:00 DemoNet Export from hub",
+                                        "      Messages     12    GENERAL"});
+  b.files.files["status.dat"] = CrLf({"DemoNet status", "Last successful transfer 07-05-91"});
+  b.files.files["colors.dat"] = ColourFile(32);
+}
+
+// The line of a setting in the report: position right-aligned in 4
+// columns, a blank, the name, blanks up to column 24, then the value.
+std::string SettingLine(int position, const std::string& name, const std::string& rest) {
+  std::string line = (position < 10 ? "   " : "  ") + std::to_string(position) + " " + name;
+  return line + std::string(24 - line.size(), ' ') + rest;
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, "Usage: xfersum [--check | --help | --version]"},
+      {"version", {"--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
+      {"an ignored argument before", {"-x", "--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
+      {"the first option decides", {"--help", "--check"}, "Usage: xfersum [--check | --help | --version]"},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.files.files["xfersum.cfg"] = "";
+    b.files.failures["xfersum.cfg"] = 75;  // opening it would show
+    const std::string out = b.Run(c.args);
+    const std::vector<std::string> lines = SplitLines(out);
+    ASSERT_FALSE(lines.empty()) << "case: " << c.name;
+    EXPECT_EQ(lines.front(), c.first_line) << "case: " << c.name;
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << "case: " << c.name;
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+    EXPECT_EQ(out.find("Path/File access error"), std::string::npos) << "case: " << c.name;
+  }
+}
+
+TEST(CommandLine, AnyOtherArgumentGivesAPlainRun) {
+  const std::vector<std::string> arg_lists[] = {{}, {"-v"}, {"check"}, {"--checks", "/C"}};
+  for (const auto& args : arg_lists) {
+    Board b;  // no settings file: a run stops with the stop report
+    const std::string out = b.Run(args);
+    EXPECT_NE(out.find("\r\nFile not found in line No line number in module XFERSUM  at address "),
+              std::string::npos)
+        << "args: " << args.size() << "\n" << out;
+  }
+}
+
+TEST(CommandLineCheck, DemoBoardReportsEverySettingAndFile) {
+  Board b;
+  LayOutBoard(b, DemoSettings());
+  const std::map<std::string, std::string> before = b.files.files;
+  const std::string out = b.Run({"--check"});
+
+  const std::vector<std::string> settings = DemoSettings();
+  const char* names[] = {"title",           "board_name",      "network_name",      "status_file",
+                         "conference_file", "log_file",        "summary_ansi_file", "summary_ascii_file",
+                         "last_ansi_file",  "last_ascii_file", "graph_ansi_file",   "graph_ascii_file",
+                         "keep_days",       "old_log_name",    "use_colour_file",   "colour_file"};
+  for (int i = 0; i < 16; ++i) {
+    const std::string line = SettingLine(i + 1, names[i], "[" + settings[i] + "]");
+    EXPECT_TRUE(HasLine(out, line)) << line << "\n" << out;
+  }
+  for (const std::string& line : {
+           std::string("  settings file [xfersum.cfg]"),
+           std::string("    exists, 16 fields, lines end in CR LF"),
+           std::string("  colour file [colors.dat]"),
+           std::string("    exists, 64 fields, lines end in CR LF"),
+           std::string("  conference list [confs.lst]"),
+           std::string("    exists, 12 fields, lines end in CR LF"),
+           std::string("    the 9 header fields and 3 conferences"),
+           std::string("  transfer log [transfer.log]"),
+           std::string("    exists, 2 fields, lines end in CR LF"),
+           std::string("  status file [status.dat]"),
+           std::string("  colours: from the colour file [colors.dat]"),
+           std::string("  log: counted, then trimmed to 7 days; the copy is made in [SCRATCH.LOG]"),
+           std::string("    and the previous log is kept as [transfer.old]"),
+           std::string("  the ANSI summary bulletin: written to [summary.ans]"),
+           std::string("  the plain usage graph bulletin: skipped, its name [nul] begins with NUL"),
+           std::string("No two settings name the same file."),
+       }) {
+    EXPECT_TRUE(HasLine(out, line)) << line << "\n" << out;
+  }
+  EXPECT_EQ(b.files.files, before);
+  EXPECT_EQ(b.files.changes, 0);
+  EXPECT_TRUE(b.commands.asked.empty());
+}
+
+// Settings files that catch people out, each with the lines that show it.
+TEST(CommandLineCheck, SettingsAsARunReadsThem) {
+  std::vector<std::string> comma = DemoSettings();
+  comma[0] = "My BBS, Inc.";
+  std::vector<std::string> quoted = DemoSettings();
+  quoted[0] = "\"My BBS, Inc.\"";
+  std::vector<std::string> days = DemoSettings();
+  days[12] = "7 days";
+  std::vector<std::string> overflow = DemoSettings();
+  overflow[12] = "40000";
+  std::vector<std::string> fifteen = DemoSettings();
+  fifteen.pop_back();
+  std::vector<std::string> long_title = DemoSettings();
+  long_title[0] = std::string(80, 'T');
+  std::vector<std::string> tab = DemoSettings();
+  tab[2] = "DemoNet\t";
+
+  std::string lf_only;
+  std::string joined;
+  for (const std::string& s : DemoSettings()) {
+    lf_only += s + "\n";
+    joined += s;
+  }
+
+  struct Case {
+    const char* name;
+    std::string file;  // empty: no settings file
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"an unquoted comma in the title",
+       CrLf(comma),
+       {SettingLine(1, "title", "[My BBS]"), SettingLine(2, "board_name", "[Inc.]"),
+        SettingLine(3, "network_name", "[The Demo Board]"),
+        SettingLine(16, "colour_file", "[Yes]"), "    exists, 17 fields, lines end in CR LF",
+        "    a run reads the first 16 and ignores the rest; an unquoted comma, or a word",
+        "  colour file [Yes]",
+        "    not read: use_colour_file does not begin with Y"}},
+      {"the comma between quotes",
+       CrLf(quoted),
+       {SettingLine(1, "title", "[My BBS, Inc.]"), SettingLine(2, "board_name", "[The Demo Board]"),
+        "    exists, 16 fields, lines end in CR LF"}},
+      {"LF line ends",
+       lf_only,
+       {SettingLine(1, "title", "[" + joined + "]"),
+        SettingLine(2, "board_name", "-- a run stops here: error 62 \"Input past end of file\""),
+        SettingLine(3, "network_name", "-- not read"), SettingLine(16, "colour_file", "-- not read"),
+        "    exists, 1 field, lines end in LF alone, not CR LF",
+        "    a run finds no line end in them, so the lines run together:",
+        "A run stops at the settings, so nothing more is checked."}},
+      {"a word after the number of days",
+       CrLf(days),
+       {SettingLine(13, "keep_days", "[7]"), SettingLine(14, "old_log_name", "[days]"),
+        SettingLine(15, "use_colour_file", "[transfer.old]"), SettingLine(16, "colour_file", "[Yes]"),
+        "    exists, 17 fields, lines end in CR LF"}},
+      {"keep_days out of range",
+       CrLf(overflow),
+       {SettingLine(12, "graph_ascii_file", "[nul]"),
+        SettingLine(13, "keep_days", "-- a run stops here: error 6 \"Overflow\""),
+        SettingLine(14, "old_log_name", "-- not read")}},
+      {"fifteen lines",
+       CrLf(fifteen),
+       {SettingLine(15, "use_colour_file", "[Yes]"),
+        SettingLine(16, "colour_file", "-- a run stops here: error 62 \"Input past end of file\""),
+        "    exists, 15 fields, lines end in CR LF"}},
+      {"a title of 80 bytes",
+       CrLf(long_title),
+       {SettingLine(16, "colour_file", "[colors.dat]"),
+        "  A run stops after reading them: error 5 \"Illegal function call\" (the title is 80 "
+        "bytes or longer and cannot be centred in 79 columns)"}},
+      {"a tab after a value", CrLf(tab), {SettingLine(3, "network_name", "[DemoNet^I]")}},
+      {"no settings file",
+       "",
+       {"  xfersum.cfg cannot be read: error 53 \"File not found\"",
+        "  A run stops here, before its banner.", "  settings file [xfersum.cfg]",
+        "    does not exist"}},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    LayOutBoard(b, DemoSettings());
+    if (c.file.empty()) {
+      b.files.files.erase("xfersum.cfg");
+    } else {
+      b.files.files["xfersum.cfg"] = c.file;
+    }
+    const std::string out = b.Run({"--check"});
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
+    }
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+  }
+}
+
+// The board's other files, and what a run would make of them.
+TEST(CommandLineCheck, WhatARunDoes) {
+  std::vector<std::string> b_colours = DemoSettings();
+  b_colours[14] = "b";
+  std::vector<std::string> no_trim = DemoSettings();
+  no_trim[12] = "0";
+  std::vector<std::string> bad_name = DemoSettings();
+  bad_name[9] = "last+.asc";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    std::map<std::string, std::string> files;  // replaced; an empty text removes the file
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"colour file missing",
+       DemoSettings(),
+       {{"colors.dat", ""}},
+       {"    a run shows \"colors.dat file not found\" and uses the default colours",
+        "  colours: the built-in defaults, since the colour file does not exist",
+        "  the ANSI summary bulletin: written to [summary.ans]"}},
+      {"colour file of 31 records",
+       DemoSettings(),
+       {{"colors.dat", ColourFile(31)}},
+       {"    exists, 62 fields, lines end in CR LF",
+        "    a run reads 64, two words for each of the 32 colours: it stops with error 62 "
+        "\"Input past end of file\"",
+        "  then it stops at the colour file with error 62 \"Input past end of file\""}},
+      {"colour setting B",
+       b_colours,
+       {},
+       {"  colours: the built-in defaults (use_colour_file begins with B, so no empty",
+        "  colour file [colors.dat]", "    not read: use_colour_file does not begin with Y"}},
+      {"no trimming", no_trim, {}, {"  log: counted, not trimmed (keep_days is 0; a number above 0 trims it)"}},
+      {"conference list of five lines",
+       DemoSettings(),
+       {{"confs.lst", CrLf({"1", "2", "3", "4", "5"})}},
+       {"    fewer than the 9 header fields: a run stops with error 9 \"Subscript out of range\"",
+        "  then it stops at the conference list with error 9 \"Subscript out of range\""}},
+      {"conference list ending in an empty line",
+       DemoSettings(),
+       {{"confs.lst", CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL  chat", ""})}},
+       {"    the 9 header fields and 2 conferences",
+        "    the last field is empty (an empty last line?): a run shows it as a conference"}},
+      {"log missing",
+       DemoSettings(),
+       {{"transfer.log", ""}},
+       {"  transfer log [transfer.log]", "    does not exist",
+        "    a run stops here with error 53 \"File not found\"",
+        "  conferences: 3 conferences from the conference list",
+        "  then it stops at the transfer log with error 53 \"File not found\""}},
+      {"log with trailing blanks",
+       DemoSettings(),
+       {{"transfer.log", CrLf({"07-05-91 one"}) + "   "}},
+       {"    exists, 1 field, lines end in CR LF",
+        "    reading stops at field 2 with error 62 \"Input past end of file\": a run stops there too",
+        "  then it stops at the transfer log with error 62 \"Input past end of file\""}},
+      {"log saved with LF and a Ctrl-Z",
+       DemoSettings(),
+       {{"transfer.log", "07-05-91 one\r\nMessages\nmore\r\n\x1a" "after\n"}},
+       {"    exists, 2 fields, line ends are mixed: 2 CR LF, 1 LF alone",
+        "    a line that ends in LF alone runs into the next one",
+        "    the data end at a Ctrl-Z (byte 26); what follows it is never read"}},
+      {"status file of one field",
+       DemoSettings(),
+       {{"status.dat", CrLf({"only"})}},
+       {"    a run reads the second field: it stops with error 62 \"Input past end of file\"",
+        "  then it stops at the status file with error 62 \"Input past end of file\""}},
+      {"a bulletin name a file cannot have",
+       bad_name,
+       {},
+       {"  the plain last transfer bulletin: its name [last+.asc] is not a file name",
+        "  then it stops at the plain last transfer bulletin with error 64 \"Bad file name\""}},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    LayOutBoard(b, c.settings);
+    for (const auto& [name, bytes] : c.files) {
+      if (bytes.empty()) {
+        b.files.files.erase(name);
+      } else {
+        b.files.files[name] = bytes;
+      }
+    }
+    const std::string out = b.Run({"--check"});
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
+    }
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+  }
+}
+
+TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> settings;  // position, value
+    std::vector<std::string> lines;                     // empty: no warning at all
+  };
+  const Case cases[] = {
+      {"a bulletin named like the log",
+       {{8, "transfer.log"}},
+       {"  Warning: the transfer log [transfer.log] (6 log_file)",
+        "    and the plain summary bulletin [transfer.log] (8 summary_ascii_file)",
+        "    are one file: the bulletin would overwrite the transfer log"}},
+      {"a bulletin named like the old log",
+       {{7, "transfer.old"}},
+       {"  Warning: the old log [transfer.old] (14 old_log_name in the log's directory)",
+        "    and the ANSI summary bulletin [transfer.old] (7 summary_ansi_file)",
+        "    are one file: the bulletin would overwrite the old log"}},
+      {"the old log named like the log, in the log's directory",
+       {{6, "NET\\transfer.log"}, {14, "transfer.log"}},
+       {"  Warning: the transfer log [NET\\transfer.log] (6 log_file)",
+        "    and the old log [NET\\transfer.log] (14 old_log_name in the log's directory)",
+        "    are one file: the old log would be the log itself, so a run does not trim the log"}},
+      {"the old log named like the scratch file",
+       {{14, "SCRATCH.LOG"}},
+       {"    are one file: the old log would be the scratch file, so a run does not trim the log"}},
+      {"the old log named like the status file",
+       {{14, "status.dat"}},
+       {"    are one file: trimming would delete the status file and keep the previous log in its "
+        "place"}},
+      {"two bulletins with one name, a slash and a backslash",
+       {{9, "BULL\\last.txt"}, {10, "BULL/last.txt"}},
+       {"  Warning: the ANSI last transfer bulletin [BULL\\last.txt] (9 last_ansi_file)",
+        "    are one file: the second bulletin replaces the first"}},
+      {"the settings file as a bulletin",
+       {{12, "xfersum.cfg"}},
+       {"  Warning: the settings file [xfersum.cfg]",
+        "    are one file: the bulletin would overwrite the settings file"}},
+      {"a second name of the log (a link)",
+       {{4, "link.dat"}},
+       {"  Warning: the transfer log [transfer.log] (6 log_file)",
+        "    and the status file [link.dat] (4 status_file)",
+        "    are one file: a run reads the one file for both"}},
+      {"two skipped bulletins", {{7, "NUL"}, {8, "nul.asc"}}, {}},
+      {"the old log is not compared when nothing is trimmed", {{13, "0"}, {14, "transfer.log"}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> settings = DemoSettings();
+    for (const auto& [position, value] : c.settings) settings[position - 1] = value;
+    Board b;
+    LayOutBoard(b, settings);
+    b.files.files["link.dat"] = b.files.files["status.dat"];
+    b.files.same_as["link.dat"] = "transfer.log";
+    if (settings[5] != "transfer.log") b.files.files[settings[5]] = b.files.files["transfer.log"];
+    const std::string out = b.Run({"--check"});
+    if (c.lines.empty()) {
+      EXPECT_TRUE(HasLine(out, "No two settings name the same file.")) << "case: " << c.name << "\n" << out;
+      EXPECT_FALSE(HasLine(out, "Warnings")) << "case: " << c.name;
+    }
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
+    }
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace xfersum
