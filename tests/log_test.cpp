@@ -220,6 +220,30 @@ TEST(LogFindConference, PositionFirstThenTheFirstEqualName) {
   }
 }
 
+// A full list of names of 0 to 12 characters, every tenth a repeat of the
+// one before it: each is found, by search, at the first conference that
+// holds it.
+TEST(LogFindConference, EveryNameOfAFullListIsFound) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= MaxConferences; ++i) {
+    if (i % 10 == 0) {
+      names.push_back(names.back());
+    } else {
+      names.push_back(std::to_string(i * 7919).substr(0, 4) + std::string(i % 13, 'x').substr(0, 8));
+    }
+  }
+  names[0] = "";
+  ConferenceTable t;
+  SetConferences(t, names);
+  for (std::int32_t i = 1; i <= t.count; ++i) {
+    std::int32_t first = 1;
+    while (t.names[first] != t.names[i]) ++first;
+    ASSERT_EQ(FindConference(t, t.names[i], 0), first) << "name: " << t.names[i];
+  }
+  EXPECT_EQ(FindConference(t, "7919xxxxxxxy", 0), 0);
+  EXPECT_EQ(FindConference(t, "absent", 0), 0);
+}
+
 // A Messages record for GENERAL whose characters 21 to 23 are `field`.
 std::string CountRecord(const std::string& field) {
   std::string r = "Messages";

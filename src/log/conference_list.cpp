@@ -1,6 +1,8 @@
 // The conference list: counted in a first pass, named in a second. The
 // list is kept by the board software; of it only the nine header fields
 // and characters 5 to 12 of every later field mean anything here.
+#include <cstring>
+
 #include "driver/program_state.h"
 #include "log/conference_table.h"
 #include "text/run_error.h"
@@ -12,7 +14,66 @@ namespace {
 constexpr int Channel = 1;
 constexpr int HeaderFields = 9;
 
+// The first eight bytes of a name, zero-filled, as one number.
+std::uint64_t NameHead(std::string_view name) {
+  std::uint64_t head = 0;
+  if (!name.empty()) std::memcpy(&head, name.data(), name.size() < 8 ? name.size() : 8);
+  return head;
+}
+
 }  // namespace
+
+std::size_t ConferenceNameIndex::Home(std::uint64_t head, std::uint32_t length) const {
+  // A strong mix, then the top bits: every byte of the name counts.
+  std::uint64_t h = head ^ (static_cast<std::uint64_t>(length) << 59);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::size_t>(h >> shift_);
+}
+
+void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
+  // At most half the slots in use keeps the probe runs short.
+  std::size_t size = 16;
+  int bits = 4;
+  while (size < 2 * static_cast<std::size_t>(count)) {
+    size *= 2;
+    ++bits;
+  }
+  slots_.assign(size, Slot{});
+  shift_ = 64 - bits;
+  const std::size_t mask = size - 1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string& name = names[i];
+    const std::uint64_t head = NameHead(name);
+    const auto length = static_cast<std::uint32_t>(name.size());
+    for (std::size_t s = Home(head, length);; s = (s + 1) & mask) {
+      Slot& slot = slots_[s];
+      if (slot.conference == 0) {
+        slot = Slot{head, length, i};
+        break;
+      }
+      if (slot.head == head && slot.length == length && names[slot.conference] == name) break;
+    }
+  }
+}
+
+std::int32_t ConferenceNameIndex::Find(const std::vector<std::string>& names,
+                                       std::string_view name) const {
+  if (slots_.empty()) return 0;
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t head = NameHead(name);
+  const auto length = static_cast<std::uint32_t>(name.size());
+  for (std::size_t s = Home(head, length);; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.conference == 0) return 0;
+    if (slot.head == head && slot.length == length &&
+        (length <= 8 || names[slot.conference] == name)) {
+      return slot.conference;
+    }
+  }
+}
 
 void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
   // The per-category table of the original layout had to fit in 64 KB,
@@ -26,11 +87,7 @@ void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
   table.name_index.clear();
 }
 
-void IndexConferenceNames(ConferenceTable& table) {
-  table.name_index.clear();
-  table.name_index.reserve(static_cast<std::size_t>(table.count));
-  for (std::int32_t i = 1; i <= table.count; ++i) table.name_index.try_emplace(table.names[i], i);
-}
+void IndexConferenceNames(ConferenceTable& table) { table.name_index.Build(table.names, table.count); }
 
 void CountConferences(ProgramState& state) {
   FormattedWriter& out = state.writer;

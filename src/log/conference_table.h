@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace xfersum {
@@ -14,14 +14,38 @@ struct ProgramState;
 
 inline constexpr int MaxConferences = 3639;
 
+// A hash map from each name of a conference list to the first conference
+// (in list order) that holds it: a lookup costs the same however many
+// conferences there are. A slot holds the bytes of a name of up to eight
+// characters (every name the list gives), so that most lookups touch one
+// slot and nothing else; a longer name is compared with the list itself.
+class ConferenceNameIndex {
+ public:
+  // Indexes names[1..count]; the first of equal names wins.
+  void Build(const std::vector<std::string>& names, std::int32_t count);
+  // The first conference of `names` (the list Build was given) named
+  // `name`, or 0.
+  std::int32_t Find(const std::vector<std::string>& names, std::string_view name) const;
+  bool empty() const { return slots_.empty(); }
+  void clear() { slots_.clear(); }
+
+ private:
+  struct Slot {
+    std::uint64_t head = 0;        // the name's first eight bytes, zero-filled
+    std::uint32_t length = 0;
+    std::int32_t conference = 0;   // 0: a free slot
+  };
+  std::size_t Home(std::uint64_t head, std::uint32_t length) const;
+  std::vector<Slot> slots_;        // open addressing, a power of two long
+  int shift_ = 64;                 // 64 - log2 of the number of slots
+};
+
 struct ConferenceTable {
   std::int32_t count = 0;                                // n
   std::vector<std::string> names;                        // 0..n; [0] empty
   std::vector<std::array<std::int32_t, 9>> category_counts;   // [0..n][0..8]
   std::vector<std::array<std::int32_t, 3>> direction_totals;  // [0..n][0..2]: 1 OUT, 2 IN
-  // Each name of names[1..n] to the first index that holds it, so that a
-  // name is found in constant time however long the list is.
-  std::unordered_map<std::string, std::int32_t> name_index;
+  ConferenceNameIndex name_index;  // built from names[1..n] once they are read
 };
 
 // The first phase: counts the fields of the conference list, shows the

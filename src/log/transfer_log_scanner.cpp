@@ -94,8 +94,7 @@ int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
 std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
                             std::int32_t position) {
   if (position >= 1 && position <= table.count && table.names[position] == name) return position;
-  const auto it = table.name_index.find(std::string(name));
-  return it == table.name_index.end() ? 0 : it->second;
+  return table.name_index.Find(table.names, name);
 }
 
 void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
