@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-sanitize prerequisites clean
+.PHONY: all build run test test-sanitize bench-scan prerequisites clean
 
 all: build
 
@@ -31,6 +31,13 @@ test-sanitize: prerequisites
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The scan benchmark: times the scan of a generated log of 100 MB with
+# 3639 conferences, blocks in list order and shuffled.
+bench-scan: prerequisites
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target scan_benchmark
+	@$(BUILD_DIR)/scan_benchmark
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
