@@ -1,0 +1,654 @@
+// Trimming the log in whole runs of the built program, under faketime on
+// 5 July 1991 (with keep_days 7 the kept days begin on 06-29-91), and the
+// POSIX command interpreter on real files: what the trimmed log, the old
+// log and the scratch log hold after a rotation, after each kind of failed
+// command, after a refused rotation and after runs killed at many points.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_command_interpreter.h"
+#include "program_run.h"
+#include "text/run_error.h"
+
+namespace xfersum {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::RunProgramIn;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFile;
+
+const char* const kRunDate = "1991-07-05";
+const char* const kNoComspec = "-u COMSPEC ";
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A dated record: the date in characters 1 to 8, the direction word from
+// character 26.
+std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
+  return date + "  " + time + "       " + word;
+}
+
+// A Messages record: the count in characters 21 to 23, the conference
+// name in 28 to 35.
+std::string Msgs(const std::string& count3, const std::string& name8) {
+  return "Messages            " + count3 + "    " + name8;
+}
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+// One line of a log of the usual form, and the line the trimmed log holds
+// for it when it is kept: the record with the indentation of its kind.
+struct Line {
+  std::string log;
+  std::string kept;
+};
+
+std::string LogOf(const std::vector<Line>& lines) {
+  std::string out;
+  for (const Line& l : lines) out += l.log + "\r\n";
+  return out;
+}
+
+std::string KeptFrom(const std::vector<Line>& lines, std::size_t first) {
+  std::string out;
+  for (std::size_t i = first; i < lines.size(); ++i) out += lines[i].kept + "\r\n";
+  return out;
+}
+
+// A whole board: sixteen settings, a conference list of nine header lines
+// and two conferences, a status file; every bulletin name begins with NUL,
+// so nothing else is written. Names are as the settings hold them; Path()
+// gives the host path in the board's directory.
+struct Board {
+  TempDir dir;
+  std::string log_file = "NET\\TRANSFER.LOG";
+  std::string old_log_name = "TRANSFER.OLD";
+  int keep_days = 7;
+
+  std::string Path(const std::string& name) const {
+    std::string host = name;
+    for (char& c : host) {
+      if (c == '\\') c = '/';
+    }
+    return dir / host;
+  }
+  std::string LogDir() const {
+    const std::size_t last = log_file.find_last_of("\\/");
+    return last == std::string::npos ? "" : log_file.substr(0, last + 1);
+  }
+  std::string OldLog() const { return Path(LogDir() + old_log_name); }
+  std::string Scratch() const { return Path(LogDir() + "SCRATCH.LOG"); }
+  std::string Log() const { return Path(log_file); }
+
+  void Lay(const std::string& log) {
+    WriteFile(dir / "xfersum.cfg",
+              CrLf({"Mail Traffic", "The Test Board", "TestNet", "STATUS.DAT", "CONF.LST", log_file,
+                    "NUL", "NUL", "NUL", "NUL", "NUL", "NUL", std::to_string(keep_days),
+                    old_log_name, "N", "COLOURS.CFG"}));
+    WriteFile(dir / "CONF.LST",
+              CrLf({"The Test Board", "Conference list", "Version 6", "Sysop: J. Smith",
+                    "Node 1:234/5", "Max users 20", "Opened 01-01-90", "", "---",
+                    "001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
+    WriteFile(dir / "STATUS.DAT",
+              CrLf({"1:234/5", "Last session was at ... 07-05-91 10:15 with 1:234/5"}));
+    std::filesystem::create_directories(std::filesystem::path(Log()).parent_path());
+    WriteFile(Log(), log);
+  }
+
+  RunResult Run(const std::string& environment = kNoComspec) const {
+    return RunProgramIn(dir.path(), kRunDate, environment);
+  }
+
+  // A shell script standing in for the command interpreter: it notes each
+  // call's arguments in ARGS, counts its calls in $n, and carries out the
+  // three commands as DOS does (a rename never replaces). `before` and
+  // `after` are shell lines run around the command.
+  std::string Interpreter(const std::string& before = "", const std::string& after = "") const {
+    const std::string script = dir / "interpreter.sh";
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "cd '" + dir.path() + "' || exit 9\n"
+              "{ printf 'argc=%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> ARGS\n"
+              "n=$(( $(cat CALLS 2>/dev/null || echo 0) + 1 )); echo $n > CALLS\n" +
+                  before +
+                  "\n"
+                  "cmd=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
+                  "cmd=${cmd%'>NUL'}\n"
+                  "case $cmd in\n"
+                  "  'IF EXIST '*) set -- ${cmd#'IF EXIST '}\n"
+                  "    if [ -e \"$1\" ]; then rm -- \"$3\" || exit 1; fi ;;\n"
+                  "  'REN '*) set -- ${cmd#'REN '}\n"
+                  "    to=$(dirname -- \"$1\")/$2\n"
+                  "    if [ -e \"$to\" ]; then exit 1; fi\n"
+                  "    mv -- \"$1\" \"$to\" || exit 1 ;;\n"
+                  "  *) exit 2 ;;\n"
+                  "esac\n" +
+                  after + "\nexit 0\n");
+    chmod(script.c_str(), 0755);
+    return "COMSPEC='" + script + "' ";
+  }
+};
+
+const std::vector<std::string> kTwoWeeks = {
+    "06-22-91", "06-23-91", "06-24-91", "06-25-91", "06-26-91", "06-27-91", "06-28-91",
+    "06-29-91", "06-30-91", "07-01-91", "07-02-91", "07-03-91", "07-04-91", "07-05-91"};
+
+// Two exchanges a day for two weeks, some lines indented otherwise than
+// the table says. The first kept day begins with empty lines before its
+// first block; 07-04-91 ends with a polling exchange (not counted) whose
+// Messages line repeats the day's last counted one.
+std::vector<Line> TwoWeekLog(std::size_t* first_kept) {
+  std::vector<Line> lines = {{"Transfer log of 1:234/5", "Transfer log of 1:234/5"}};
+  for (const std::string& day : kTwoWeeks) {
+    if (day == "06-29-91") *first_kept = lines.size();
+    const std::string exported = Dated(day, "10:00:00", "Export");
+    const std::string imported = Dated(day, "10:05:00", "Import");
+    lines.push_back({exported, exported});
+    if (day == "06-29-91") {
+      lines.push_back({"", ""});
+      lines.push_back({"   ", ""});
+    }
+    lines.push_back({Blanks(6) + Msgs(" 12", "MAILNEWS"), Blanks(6) + Msgs(" 12", "MAILNEWS")});
+    lines.push_back({Blanks(3) + Msgs("  3", "SYSOPSNT"), Blanks(6) + Msgs("  3", "SYSOPSNT")});
+    lines.push_back({"       Bundle sent to 1:234/5", "       Bundle sent to 1:234/5"});
+    lines.push_back({imported, imported});
+    lines.push_back({"\t" + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+    lines.push_back({"  File Received 0000FFFF.MO1", "      File Received 0000FFFF.MO1"});
+    lines.push_back({"      File requested from 1:234/5", "       File requested from 1:234/5"});
+    lines.push_back({"ERROR : carrier lost  ", "      ERROR : carrier lost"});
+    lines.push_back({"Session ended", "Session ended"});
+    if (day == "07-04-91") {
+      const std::string poll = Dated(day, "11:00:00", "Poll");
+      lines.push_back({poll, poll});
+      lines.push_back({Blanks(6) + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+      lines.push_back({"Session ended", "Session ended"});
+    }
+  }
+  return lines;
+}
+
+std::vector<Line> TwoWeekLog() {
+  std::size_t first_kept = 0;
+  return TwoWeekLog(&first_kept);
+}
+
+const std::string kTrimmedLine = "\r\nTrimmed NET\\TRANSFER.LOG to  7  days in length\r\n";
+const std::string kDone = "  *** XFERSUM DONE! ***\r\n";
+
+TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
+  Board board;
+  std::size_t first_kept = 0;
+  const std::vector<Line> lines = TwoWeekLog(&first_kept);
+  const std::string log = LogOf(lines);
+  board.Lay(log);
+  WriteFile(board.OldLog(), "the log before the last run\r\n");
+
+  const RunResult run = board.Run();
+  EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
+  EXPECT_EQ(ReadFile(board.OldLog()), log);
+  EXPECT_FALSE(FileExists(board.Scratch()));
+  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find(kDone), std::string::npos) << run.console;
+}
+
+TEST(TrimmingRun, KeptPartsAndNames) {
+  struct Case {
+    const char* name;
+    std::string log_file;
+    int keep_days;
+    std::string log;
+    std::string trimmed;  // the log after the run
+    bool rotated;         // the old log holds the log before the run
+  };
+  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "10:00:00", "Export"),
+                                   "      " + Msgs("  5", "MAILNEWS")});
+  const std::string kept_start = Dated("06-29-91", "10:00:00", "Export") + "\r\n";
+  // Lines of other forms, kept byte for byte; the usual lines among them
+  // are written as the table indents them.
+  const std::string odd_forms =
+      kept_start + "      " + Msgs("  1", "MAILNEWS") + ", and more,  \r\n" +
+      "\"quoted, as a whole\"  \r\n" + "  \t\"quoted after a tab\r\n" + "first\nsecond\nthird\r\n" +
+      "       Messages  sent to 1:234/5\r\n" + std::string("nul\0byte\r\n", 10) + "last line\r\n" +
+      "\x1A" + "after the end of the data\r\n\x1A" + "more\r\n";
+  const Case cases[] = {
+      {"no dated record in the kept days leaves an empty log", "NET\\TRANSFER.LOG", 7, before, "",
+       true},
+      {"a log name without a directory", "TRANSFER.LOG", 7, before + kept_start,
+       kept_start, true},
+      {"commas, quotes, LF-only lines, a NUL and a byte 26 keep every byte", "NET\\TRANSFER.LOG", 7,
+       before + odd_forms, odd_forms, true},
+      {"keep_days 2: the copy starts at the dated record right after a counted block",
+       "NET\\TRANSFER.LOG", 2,
+       CrLf({Dated("07-03-91", "10:00:00", "Export"), "      " + Msgs("  2", "MAILNEWS"),
+             Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}),
+       CrLf({Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}), true},
+      {"keep_days 0 leaves the log alone", "NET\\TRANSFER.LOG", 0, before + kept_start,
+       before + kept_start, false},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.log_file = c.log_file;
+    board.keep_days = c.keep_days;
+    board.Lay(c.log);
+    const RunResult run = board.Run();
+    EXPECT_EQ(ReadFile(board.Log()), c.trimmed) << "case: " << c.name;
+    EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
+    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name << run.console;
+    const std::string trimmed_line = "\r\nTrimmed " + c.log_file + " to  " +
+                                     std::to_string(c.keep_days) + "  days in length\r\n";
+    if (c.rotated) {
+      EXPECT_EQ(ReadFile(board.OldLog()), c.log) << "case: " << c.name;
+      EXPECT_NE(run.console.find(trimmed_line), std::string::npos) << "case: " << c.name << run.console;
+    } else {
+      EXPECT_FALSE(FileExists(board.OldLog())) << "case: " << c.name;
+      EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name << run.console;
+    }
+  }
+}
+
+TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
+  Board board;
+  board.log_file = "C:\\NET\\TRANSFER.LOG";  // the directory C: of the board
+  std::size_t first_kept = 0;
+  const std::vector<Line> lines = TwoWeekLog(&first_kept);
+  board.Lay(LogOf(lines));
+  const std::string comspec = board.dir / "interpreter.sh";
+  const RunResult run = board.Run(board.Interpreter());
+
+  std::string expected;
+  for (const char* command : {"IF EXIST C:\\NET\\TRANSFER.OLD  DEL C:\\NET\\TRANSFER.OLD>NUL",
+                              "REN C:\\NET\\TRANSFER.LOG TRANSFER.OLD>NUL",
+                              "REN C:\\NET\\SCRATCH.LOG TRANSFER.LOG>NUL"}) {
+    expected += "argc=2\n[" + comspec + "]\n[/C]\n[" + command + "]\n";
+  }
+  EXPECT_EQ(ReadFile(board.dir / "ARGS"), expected);
+  EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
+  EXPECT_EQ(ReadFile(board.OldLog()), LogOf(lines));
+  EXPECT_NE(run.console.find("\r\nTrimmed C:\\NET\\TRANSFER.LOG to  7  days in length\r\n"),
+            std::string::npos)
+      << run.console;
+}
+
+TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
+  enum class Left { LogAndScratch, OldLogAndScratch };
+  struct Case {
+    const char* name;
+    std::string old_log_name;
+    bool old_log_is_a_directory;
+    int interpreter;  // 0 built-in; 1 exits 1 at once; 2 a new log appears before command 3
+    std::string line;
+    Left left;
+  };
+  const Case cases[] = {
+      {"the old log cannot be deleted", "TRANSFER.OLD", true, 0,
+       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- Is a directory",
+       Left::LogAndScratch},
+      {"the log cannot be renamed", "NOSUCH\\TRANSFER.OLD", false, 0,
+       "Log not trimmed: REN NET\\TRANSFER.LOG NOSUCH\\TRANSFER.OLD>NUL -- No such file or "
+       "directory",
+       Left::LogAndScratch},
+      {"a file stands under the log's name when the scratch log is renamed", "TRANSFER.OLD", false,
+       2, "Log not trimmed: REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL -- exit status 1",
+       Left::OldLogAndScratch},
+      {"the outside interpreter exits with status 1", "TRANSFER.OLD", false, 1,
+       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- exit status 1",
+       Left::LogAndScratch},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.old_log_name = c.old_log_name;
+    std::size_t first_kept = 0;
+    const std::vector<Line> lines = TwoWeekLog(&first_kept);
+    const std::string log = LogOf(lines);
+    board.Lay(log);
+    if (c.old_log_is_a_directory) {
+      std::filesystem::create_directories(board.OldLog());
+      WriteFile(board.OldLog() + "/KEEP.ME", "x");
+    }
+    std::string environment = kNoComspec;
+    if (c.interpreter == 1) environment = board.Interpreter("exit 1");
+    if (c.interpreter == 2) {
+      environment = board.Interpreter("[ $n = 3 ] && printf 'a new log\\r\\n' > NET/TRANSFER.LOG");
+    }
+    const RunResult run = board.Run(environment);
+
+    EXPECT_NE(run.console.find("\r\n" + c.line + "\r\n"), std::string::npos)
+        << "case: " << c.name << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name;
+    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(board.Scratch()), KeptFrom(lines, first_kept)) << "case: " << c.name;
+    if (c.left == Left::LogAndScratch) {
+      EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.name;
+    } else {
+      EXPECT_EQ(ReadFile(board.OldLog()), log) << "case: " << c.name;
+      EXPECT_EQ(ReadFile(board.Log()), "a new log\r\n") << "case: " << c.name;
+    }
+  }
+}
+
+TEST(TrimmingRun, UnstartableInterpreterIsError5AndTheLogStays) {
+  Board board;
+  const std::string log = LogOf(TwoWeekLog());
+  board.Lay(log);
+  const RunResult run = board.Run("COMSPEC='" + board.dir / "no-such-interpreter" + "' ");
+  // The default colours were chosen by the setting, so the error trap is
+  // not armed: the stop report names error 5.
+  EXPECT_NE(run.console.find("\r\nIllegal function call in line "), std::string::npos)
+      << run.console;
+  EXPECT_EQ(ReadFile(board.Log()), log);
+  EXPECT_FALSE(FileExists(board.OldLog()));
+}
+
+TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
+  struct Case {
+    const char* old_log_name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TRANSFER.LOG", "the old log would be the log itself"},
+      {"SCRATCH.LOG", "the old log would be the scratch file"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.old_log_name = c.old_log_name;
+    const std::string log = LogOf(TwoWeekLog());
+    board.Lay(log);
+    const RunResult run = board.Run();
+    EXPECT_NE(run.console.find("\r\nLog not trimmed: NET\\TRANSFER.LOG -- " +
+                               std::string(c.reason) + "\r\n"),
+              std::string::npos)
+        << "case: " << c.old_log_name << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.old_log_name;
+    EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.old_log_name;
+    EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.old_log_name;
+  }
+}
+
+// --- Killed runs ------------------------------------------------------------
+
+// The records of a log of the usual form: its lines without leading blanks
+// and tabs and without trailing blanks, each counted.
+std::map<std::string, int> Records(const std::string& bytes) {
+  std::map<std::string, int> records;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    const std::size_t text = line.find_first_not_of(" \t");
+    line.erase(0, text == std::string::npos ? line.size() : text);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    ++records[line];
+    start = end + 2;
+  }
+  return records;
+}
+
+// Every record of the original log is in the log, the old log or the
+// scratch log, as often as the original holds it.
+void ExpectNoRecordLost(const Board& board, const std::string& original, const std::string& when) {
+  std::map<std::string, int> found;
+  for (const std::string& path : {board.Log(), board.OldLog(), board.Scratch()}) {
+    if (!FileExists(path)) continue;
+    for (const auto& [record, count] : Records(ReadFile(path))) found[record] += count;
+  }
+  for (const auto& [record, count] : Records(original)) {
+    EXPECT_GE(found[record], count) << "when: " << when << ", record lost: [" << record << "]";
+  }
+}
+
+TEST(TrimmingCrash, KilledBetweenTheCommands) {
+  // The interpreter kills the program after carrying out command k (k = 0:
+  // before the first command is carried out).
+  for (int k = 0; k <= 3; ++k) {
+    Board board;
+    const std::string log = LogOf(TwoWeekLog());
+    board.Lay(log);
+    WriteFile(board.OldLog(), "the log before the last run\r\n");
+    const std::string kill = "kill -9 $PPID; exit 0";
+    const std::string environment = k == 0 ? board.Interpreter(kill)
+                                           : board.Interpreter("", "[ $n = " + std::to_string(k) +
+                                                                       " ] && { " + kill + "; }");
+    const RunResult run = board.Run(environment);
+    EXPECT_EQ(run.console.find(kDone), std::string::npos) << "k = " << k << " not killed";
+    ExpectNoRecordLost(board, log, "killed after command " + std::to_string(k));
+  }
+}
+
+// The dates of the last two weeks of the host's own calendar, so that a
+// run needs no faketime and can be killed directly.
+std::vector<std::string> LastTwoWeeks() {
+  std::vector<std::string> days;
+  const std::time_t now = std::time(nullptr);
+  for (int back = 13; back >= 0; --back) {
+    const std::time_t t = now - static_cast<std::time_t>(back) * 86400;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%y", &local);
+    days.push_back(text);
+  }
+  return days;
+}
+
+TEST(TrimmingCrash, KilledAtRandomPoints) {
+  // A long log, so that a kill can land in the scan, in the sync of the
+  // scratch log or between the commands.
+  std::vector<std::string> lines = {"Transfer log of 1:234/5"};
+  for (const std::string& day : LastTwoWeeks()) {
+    for (int exchange = 0; exchange < 400; ++exchange) {
+      lines.push_back(Dated(day, "10:00:00", "Export"));
+      lines.push_back(Blanks(6) + Msgs(" 12", "MAILNEWS"));
+      lines.push_back(Blanks(6) + Msgs("  3", "SYSOPSNT"));
+      lines.push_back("       Bundle " + std::to_string(exchange) + " sent to 1:234/5");
+      lines.push_back("Session ended");
+    }
+  }
+  const std::string log = CrLf(lines);
+
+  auto start_run = [](const Board& board) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(board.dir.path().c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      unsetenv("COMSPEC");
+      execl(XFERSUM_BINARY, XFERSUM_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  };
+
+  // The length of a whole run, to spread the kills over it.
+  std::chrono::microseconds whole{0};
+  {
+    Board board;
+    board.Lay(log);
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t child = start_run(board);
+    int status = 0;
+    waitpid(child, &status, 0);
+    whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                  begin);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(FileExists(board.Scratch()));
+    ASSERT_NE(ReadFile(board.Log()), log) << "the whole run did not trim";
+  }
+
+  std::mt19937 random(20260705);
+  std::uniform_int_distribution<long> delay(0, static_cast<long>(whole.count() * 11 / 10));
+  for (int run = 0; run < 30; ++run) {
+    Board board;
+    board.Lay(log);
+    WriteFile(board.OldLog(), "the log before the last run\r\n");
+    const long after = delay(random);
+    const pid_t child = start_run(board);
+    usleep(static_cast<useconds_t>(after));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ExpectNoRecordLost(board, log, "killed after " + std::to_string(after) + " us");
+  }
+}
+
+// --- The POSIX command interpreter on real files ----------------------------
+
+// Sets or removes COMSPEC for one test and puts it back afterwards.
+class ComspecFor {
+ public:
+  explicit ComspecFor(const char* value) {
+    if (const char* old = std::getenv("COMSPEC")) {
+      saved_ = old;
+      had_ = true;
+    }
+    if (value) {
+      setenv("COMSPEC", value, 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+  ~ComspecFor() {
+    if (had_) {
+      setenv("COMSPEC", saved_.c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(TrimmingInterpreter, BuiltInStepsWithDosSemantics) {
+  using Action = RotationCommand::Action;
+  struct Case {
+    const char* name;
+    Action action;
+    const char* source;  // within the test directory, backslashes as in the settings
+    const char* target;
+    bool done;
+    const char* reason;
+    std::map<std::string, std::string> after;  // files and their bytes afterwards
+    std::vector<std::string> gone;
+  };
+  const Case cases[] = {
+      {"delete a file", Action::DeleteIfExists, "D\\A", "", true, "", {{"D/B", "b"}}, {"D/A"}},
+      {"delete a missing file", Action::DeleteIfExists, "D\\NONE", "", true, "",
+       {{"D/A", "a"}}, {}},
+      {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", true, "", {}, {}},
+      {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", false, "Is a directory",
+       {{"D/SUB/F", "f"}}, {}},
+      {"rename", Action::Rename, "D\\A", "D\\C", true, "", {{"D/C", "a"}, {"D/B", "b"}}, {"D/A"}},
+      {"rename onto an existing file", Action::Rename, "D\\A", "D\\B", false, "File exists",
+       {{"D/A", "a"}, {"D/B", "b"}}, {}},
+      {"rename a missing file", Action::Rename, "D\\NONE", "D\\C", false,
+       "No such file or directory", {{"D/A", "a"}}, {"D/C"}},
+      {"rename into a missing directory", Action::Rename, "D\\A", "NODIR\\A", false,
+       "No such file or directory", {{"D/A", "a"}}, {}},
+  };
+  ComspecFor built_in(nullptr);
+  PosixCommandInterpreter interpreter;
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "D/SUB");
+    WriteFile(dir / "D/A", "a");
+    WriteFile(dir / "D/B", "b");
+    WriteFile(dir / "D/SUB/F", "f");
+    const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
+                                  dir.path() + "\\" + c.target};
+    const CommandOutcome outcome = interpreter.Run(command);
+    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
+    for (const auto& [name, bytes] : c.after) {
+      EXPECT_EQ(ReadFile(dir / name), bytes) << "case: " << c.name << ", file " << name;
+    }
+    for (const std::string& name : c.gone) {
+      EXPECT_FALSE(FileExists(dir / name)) << "case: " << c.name << ", file " << name;
+    }
+  }
+}
+
+TEST(TrimmingInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCounts) {
+  struct Case {
+    const char* name;
+    const char* body;  // the interpreter's last line
+    bool done;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"exit status 0", "exit 0", true, ""},
+      {"exit status 3", "exit 3", false, "exit status 3"},
+      {"killed", "kill -9 $$", false, "killed by signal 9"},
+  };
+  // Bytes a shell would act on: the text must arrive as it is.
+  const std::string text = "REN A B>NUL; echo $HOME `x` 'q' \"d\" * \\ end";
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string script = dir / "interpreter.sh";
+    WriteFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$2\" > '" + dir / "ARGS" + "'\n" +
+                          c.body + "\n");
+    chmod(script.c_str(), 0755);
+    ComspecFor outside(script.c_str());
+    PosixCommandInterpreter interpreter;
+    const CommandOutcome outcome =
+        interpreter.Run(RotationCommand{text, RotationCommand::Action::Rename, "A", "B"});
+    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(dir / "ARGS"), "2|/C|" + text + "|") << "case: " << c.name;
+  }
+}
+
+TEST(TrimmingInterpreter, OutsideInterpreterThatCannotStartIsError5) {
+  TempDir dir;
+  const std::string not_executable = dir / "plain.txt";
+  WriteFile(not_executable, "#!/bin/sh\nexit 0\n");
+  chmod(not_executable.c_str(), 0644);  // no execute bit: refused even to root
+  for (const std::string& comspec : {dir / "missing", not_executable, dir.path()}) {
+    ComspecFor outside(comspec.c_str());
+    PosixCommandInterpreter interpreter;
+    try {
+      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::Rename, "A", "B"});
+      ADD_FAILURE() << "case: " << comspec << " started";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
+    }
+  }
+}
+
+TEST(TrimmingInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
+  TempDir dir;
+  WriteFile(dir / "A", "a");
+  ComspecFor empty("");
+  PosixCommandInterpreter interpreter;
+  const CommandOutcome outcome = interpreter.Run(
+      RotationCommand{"REN A B>NUL", RotationCommand::Action::Rename, dir / "A", dir / "B"});
+  EXPECT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(ReadFile(dir / "B"), "a");
+}
+
+}  // namespace
+}  // namespace xfersum
