@@ -27,8 +27,9 @@ struct CommandOutcome {
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
-  // Runs one command and waits for it. A rename never replaces an existing
-  // file: it fails instead. Deleting a file that does not exist is done.
+  // Runs one command and waits for it. The rotation counts on DOS
+  // semantics: deleting a file that does not exist is done, and a rename
+  // never replaces an existing file but fails instead.
   virtual CommandOutcome Run(const RotationCommand& command) = 0;
 };
 
