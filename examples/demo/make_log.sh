@@ -69,7 +69,7 @@ awk -v dates="$dates" '
     line("      File Received " packet "B.PKT " (9000 + pick(40000)) " bytes")
     if (pick(3) == 0) line("       File NODEDIFF.Z" sprintf("%02d", pick(99)) " requested from hub 99:100/1")
     dated(day, clock(t + 2, 50), "End", "call complete")
-    last_call = day " at " substr(clock(t + 2, 0), 1, 5)
+    last_call = day " " substr(clock(t + 2, 0), 1, 5)
   }
   BEGIN {
     seed = 19910705
