@@ -321,6 +321,12 @@ TEST(CommandLineCheck, WhatARunDoes) {
         "    a run reads 64, two words for each of the 32 colours: it stops with error 62 "
         "\"Input past end of file\"",
         "  then it stops at the colour file with error 62 \"Input past end of file\""}},
+      {"colour file of 33 records",
+       DemoSettings(),
+       {{"colors.dat", ColourFile(33)}},
+       {"    exists, 66 fields, lines end in CR LF",
+        "    a run reads the first 64, two words for each of the 32 colours",
+        "  colours: from the colour file [colors.dat]"}},
       {"colour setting B",
        b_colours,
        {},

@@ -436,6 +436,8 @@ void RunSections(Report& r, ProgramState& state) {
         colour_stop = error::InputPastEndOfFile;
         r.Line("    a run reads 64, two words for each of the 32 colours: it stops with " +
                ErrorText(colour_stop));
+      } else if (count.open_error == 0 && count.fields > ColourFieldCount) {
+        r.Line("    a run reads the first 64, two words for each of the 32 colours");
       }
     }
     named.push_back({"the colour file", SettingLabel(16), s.colour_file, Use::Read});
