@@ -19,7 +19,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   run="sudo"
 else
   echo "XFERSUM needs these Debian packages:$missing" >&2
-  echo "Install them with:  sudo apt-get install -y$missing" >&2
+  echo "Install them with:  sudo apt-get update && sudo apt-get install -y$missing" >&2
   exit 1
 fi
 

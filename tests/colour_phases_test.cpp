@@ -1,7 +1,9 @@
 // The colour phases on fakes: which slots they fill and what they say.
 #include <gtest/gtest.h>
 
+#include "colour/ansi_colour_code.h"
 #include "colour/colour_scheme.h"
+#include "colour/default_colours.h"
 #include "driver/program_state.h"
 #include "fakes.h"
 #include "text/run_error.h"
@@ -35,6 +37,11 @@ TEST(ColourPhases, DefaultSchemeAndItsLine) {
     state.settings.use_colour_file = setting;
     DefaultColourPhase(state);
     EXPECT_EQ(fake.console.out, std::string(setting[0] == 'B' ? "" : "\r\n") + "Using default colors\r\n");
+    for (int slot = 1; slot <= 32; ++slot) {
+      EXPECT_EQ(state.colours.slots[slot], AnsiColourCode(DefaultColours()[slot].foreground,
+                                                          DefaultColours()[slot].background))
+          << "slot " << slot;
+    }
     EXPECT_EQ(state.colours[SummaryTopRule], "\x1b[0;31;47m");
     EXPECT_EQ(state.colours[SummaryGrandTotals], "\x1b[5;37;41m");
     EXPECT_EQ(state.colours[GraphOutBar], "\x1b[0;32;44m");

@@ -41,7 +41,7 @@ void LayOutBoard(const TempDir& dir, const std::string& use_colour_file,
                  const std::string& colour_file = "colors.dat") {
   WriteFile(dir / "xfersum.cfg",
             CrLf({"Colour Test", "Colour Board", "ColourNet", "status.dat", "confs.lst",
-                  "transfer.log", "NUL", "summary.asc", "NUL", "NUL", "NUL", "NUL", "0",
+                  "transfer.log", "summary.ans", "summary.asc", "NUL", "NUL", "NUL", "NUL", "0",
                   "transfer.old", use_colour_file, colour_file}));
   WriteFile(dir / "confs.lst", CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9",
                                      "    GENERAL "}));
@@ -82,6 +82,12 @@ TEST(ColourProgram, ChoiceByTheFirstLetter) {
     EXPECT_EQ(ColourPart(run.console), kBanner + c.expected) << "case: " << c.setting;
     EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos)
         << "case: " << c.setting;
+    // The colour file's hred on blue reaches the ANSI bulletin; the
+    // built-in scheme paints the top rule red on white.
+    const std::string ansi = testing::ReadFile(dir / "summary.ans");
+    const std::string rule = (c.expected == from_file ? "\x1b[1;31;44m" : "\x1b[0;31;47m") +
+                             std::string(79, '=') + "\x1b[0m\r\n";
+    EXPECT_NE(ansi.find(rule), std::string::npos) << "case: " << c.setting;
   }
 }
 

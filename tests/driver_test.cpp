@@ -208,3 +208,66 @@ TEST(Driver, BannerComesBeforeThePhases) {
 
 }  // namespace
 }  // namespace xfersum
+
+namespace xfersum {
+namespace {
+
+TEST(RunErrorMessages, TableAndUnprintable) {
+  const std::pair<int, const char*> cases[] = {
+      {5, "Illegal function call"},   {6, "Overflow"},
+      {7, "Out of memory"},           {9, "Subscript out of range"},
+      {14, "Out of string space"},    {52, "Bad file name or number"},
+      {53, "File not found"},         {54, "Bad file mode"},
+      {55, "File already open"},      {57, "Device I/O error"},
+      {61, "Disk full"},              {62, "Input past end of file"},
+      {64, "Bad file name"},          {67, "Too many files"},
+      {70, "Permission denied"},      {71, "Disk not ready"},
+      {72, "Disk-media error"},       {75, "Path/File access error"},
+      {76, "Path not found"},         {1, "Unprintable error"},
+      {99, "Unprintable error"},      {0, "Unprintable error"},
+  };
+  for (auto [number, message] : cases) {
+    EXPECT_STREQ(RunErrorMessage(number), message) << number;
+  }
+}
+
+// A failure while a bulletin is being written: the stop report closes the
+// channel, so what was written before the failure reaches the file. A
+// negative four-day total gives a negative ANSI OUT bar, error 5.
+TEST(Driver, StopReportWritesOutBufferedBulletin) {
+  FakeHost fake;
+  std::string settings =
+      Lines({"T", "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log", "NUL", "NUL",
+             "NUL", "NUL", "graph.ans", "NUL", "0", "transfer.old", "N", "colors.dat"});
+  fake.files.files["xfersum.cfg"] = settings;
+  fake.files.files["confs.lst"] =
+      Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL conference"});
+  // An export of today (07-05-91) with a count of -5 for GENERAL.
+  fake.files.files["transfer.log"] = Lines({
+      "07-05-91 12:00:00        Export to hub",
+      // the count in characters 21 to 23, the name in 28 to 35
+      "      Messages            -5     GENERAL",
+  });
+  fake.files.files["status.dat"] = Lines({"x", "y"});
+  RunProgram(fake.host);
+  EXPECT_TRUE(std::regex_search(fake.console.out,
+                                std::regex("Printing Usage Graphs          " +
+                                           StopPattern("Illegal function call") + "$")))
+      << fake.console.out;
+  const std::string& graph = fake.files.files["graph.ans"];
+  EXPECT_EQ(graph.substr(0, 6), "\x1b[2J\r\n");
+  EXPECT_NE(graph.find("Conference "), std::string::npos) << graph;
+}
+
+TEST(Driver, NoKeyPromptWhenOnlyTheOutputIsATerminal) {
+  FakeHost fake;
+  fake.console.terminal = true;
+  fake.console.interactive = false;
+  RunProgram(fake.host);
+  EXPECT_TRUE(std::regex_match(fake.console.out, std::regex("<CLS>" + StopPattern("File not found"))))
+      << fake.console.out;
+  EXPECT_EQ(fake.console.key_waits, 0);
+}
+
+}  // namespace
+}  // namespace xfersum

@@ -239,6 +239,17 @@ TEST_F(WriterFixture, FittingRuleAtColumnSeventy) {
   }
 }
 
+// The width comes from the console: on a 100-column terminal the item of
+// 12 bytes at column 70 still fits.
+TEST_F(WriterFixture, FittingRuleUsesTheConsoleWidth) {
+  console.terminal = true;
+  console.width = 100;
+  writer.ConsoleText(std::string(69, '.'), ItemEnd::KeepLine);
+  writer.ConsoleText(std::string(31, 'x'), ItemEnd::KeepLine);  // columns 70 to 100
+  writer.ConsoleText("y", ItemEnd::KeepLine);
+  EXPECT_EQ(console.out, std::string(69, '.') + std::string(31, 'x') + "\r\ny");
+}
+
 TEST_F(WriterFixture, LongItemFromColumnOneIsNotPrecededByALineEnd) {
   for (bool terminal : {false, true}) {
     console.terminal = terminal;
@@ -278,6 +289,36 @@ TEST_F(WriterFixture, ScreenControlOnlyOnATerminal) {
   writer.MoveToColumn(40);
   EXPECT_EQ(console.out, "<CLS><COL40>");
   EXPECT_EQ(writer.console_column(), 40);
+}
+
+// A template statement on a file: a coloured template writes its sequence
+// before the first field and its reset after the last, then the line end;
+// EndStatement leaves out fields no item came for; the next statement on
+// the channel has no template.
+TEST_F(WriterFixture, TemplateStatements) {
+  writer.OpenForWriting("f", 1);
+  writer.BeginStatement(1);
+  writer.SetTemplate("\x1b[0;31;47m| ####  #### \x1b[0m");
+  writer.PutInteger(12, ItemEnd::KeepLine);
+  writer.PutInteger(3, ItemEnd::EndLine);
+  writer.BeginStatement(1);
+  writer.SetTemplate("\\      \\ | ###.# |");
+  writer.PutText("GENERAL", ItemEnd::KeepLine);
+  writer.EndStatement();
+  writer.BeginStatement(1);
+  writer.SetTemplate("[###.#]");
+  writer.PutReal(6.25f, ItemEnd::KeepLine);
+  writer.PutReal(100.0f, ItemEnd::EndLine);
+  writer.BeginStatement(1);
+  writer.PutInteger(7, ItemEnd::EndLine);
+  writer.CloseChannel(1);
+  EXPECT_EQ(files.files["f"],
+            "\x1b[0;31;47m|   12     3 \x1b[0m\r\n"
+            "GENERAL  | "
+            "[  6.3][100.0]\r\n"
+            " 7 \r\n");
+  writer.BeginStatement();
+  EXPECT_THROW(writer.PutReal(1.0f, ItemEnd::EndLine), RunError);
 }
 
 TEST(TextFunctions, Results) {

@@ -241,3 +241,18 @@ TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
 
 }  // namespace
 }  // namespace xfersum
+
+namespace xfersum {
+namespace {
+
+// A percentage from 0 to 100 always takes the template's seven bytes.
+TEST(TemplateCursor, PercentTemplateIsSevenBytesFromZeroToHundred) {
+  for (int hundredths = 0; hundredths <= 10000; ++hundredths) {
+    const float value = static_cast<float>(hundredths) / 100.0f;
+    TemplateCursor cursor("###.#% ");
+    EXPECT_EQ(cursor.PutReal(value).size(), 7u) << value;
+  }
+}
+
+}  // namespace
+}  // namespace xfersum

@@ -181,8 +181,10 @@ std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) 
   const Decimal rounded = RoundTo(exact, static_cast<std::size_t>(d < 0 ? 0 : d));
   const int excess = PositionsNeeded(rounded) - p;
   if (excess <= 0) return FixedForm(rounded, p, d, true);
-  if (excess <= 4 || too_wide == TooWide::AllDigits) return "%" + FixedForm(rounded, p, d, false);
-  return "%" + ExponentForm(exact);
+  std::string out(1, '%');
+  out += excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d, false)
+                                                       : ExponentForm(exact);
+  return out;
 }
 
 }  // namespace

@@ -173,6 +173,9 @@ void PosixConsole::WaitForKey() {
     char key = 0;
     while (::read(StandardInput, &key, 1) < 0 && errno == EINTR) {
     }
+    // A key that sends several bytes (an arrow, a function key) is one
+    // key: what is left of it must not reach the shell after we exit.
+    tcflush(StandardInput, TCIFLUSH);
   }
   tcsetattr(StandardInput, TCSANOW, &saved);
 }

@@ -58,10 +58,7 @@ bool IsAccessRefused(int failure) {
   if (failure == ENOENT || failure == ENOTDIR) throw RunError(error::PathNotFound);
   if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
   if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
-  // ENOSPC and EDQUOT from open: the directory cannot take a new file.
-  if (failure == EMFILE || failure == ENFILE || failure == ENOSPC || failure == EDQUOT) {
-    throw RunError(error::TooManyFiles);
-  }
+  if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
   if (failure == EIO) throw RunError(error::DeviceIoError);
   throw RunError(error::PathFileAccessError);
 }
