@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-sanitize bench-scan prerequisites clean
+.PHONY: all build run test test-sanitize bench bench-scan prerequisites clean
 
 all: build
 
@@ -31,6 +31,11 @@ test-sanitize: prerequisites
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
+# timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
+bench: build
+	@sh bench/run.sh $(BUILD_DIR)
 
 # The scan benchmark: times the scan of a generated log of 100 MB with
 # 3639 conferences, blocks in list order and shuffled.
