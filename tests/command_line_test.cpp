@@ -2,12 +2,13 @@
 // argument, and the --check report, on boards held in memory. The report's
 // wording is the program's own; the tests pin the lines a sysop relies on,
 // and that the check never writes a file.
+#include "driver/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "driver/command_line.h"
 #include "fakes.h"
 
 namespace xfersum {
@@ -109,8 +110,8 @@ void LayOutBoard(Board& b, const std::vector<std::string>& settings) {
   b.files.files["confs.lst"] =
       CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "001 GENERAL  chat",
             "002 SYSOPS   sysops only", "003 TECHTALK hardware"});
-  b.files.files["transfer.log"] = CrLf({"07-05-91 10:00:00 DemoNet Export from hub",
-                                        "      Messages     12    GENERAL"});
+  b.files.files["transfer.log"] =
+      CrLf({"07-05-91 10:00:00 DemoNet Export from hub", "      Messages     12    GENERAL"});
   b.files.files["status.dat"] = CrLf({"DemoNet status", "Last successful transfer 07-05-91"});
   b.files.files["colors.dat"] = ColourFile(32);
 }
@@ -132,7 +133,9 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
       {"help", {"--help"}, "Usage: xfersum [--check | --help | --version]"},
       {"version", {"--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
       {"an ignored argument before", {"-x", "--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
-      {"the first option decides", {"--help", "--check"}, "Usage: xfersum [--check | --help | --version]"},
+      {"the first option decides",
+       {"--help", "--check"},
+       "Usage: xfersum [--check | --help | --version]"},
   };
   for (const Case& c : cases) {
     Board b;
@@ -155,7 +158,8 @@ TEST(CommandLine, AnyOtherArgumentGivesAPlainRun) {
     const std::string out = b.Run(args);
     EXPECT_NE(out.find("\r\nFile not found in line No line number in module XFERSUM  at address "),
               std::string::npos)
-        << "args: " << args.size() << "\n" << out;
+        << "args: " << args.size() << "\n"
+        << out;
   }
 }
 
@@ -166,10 +170,11 @@ TEST(CommandLineCheck, DemoBoardReportsEverySettingAndFile) {
   const std::string out = b.Run({"--check"});
 
   const std::vector<std::string> settings = DemoSettings();
-  const char* names[] = {"title",           "board_name",      "network_name",      "status_file",
-                         "conference_file", "log_file",        "summary_ansi_file", "summary_ascii_file",
-                         "last_ansi_file",  "last_ascii_file", "graph_ansi_file",   "graph_ascii_file",
-                         "keep_days",       "old_log_name",    "use_colour_file",   "colour_file"};
+  const char* names[] = {
+      "title",           "board_name",      "network_name",      "status_file",
+      "conference_file", "log_file",        "summary_ansi_file", "summary_ascii_file",
+      "last_ansi_file",  "last_ascii_file", "graph_ansi_file",   "graph_ascii_file",
+      "keep_days",       "old_log_name",    "use_colour_file",   "colour_file"};
   for (int i = 0; i < 16; ++i) {
     const std::string line = SettingLine(i + 1, names[i], "[" + settings[i] + "]");
     EXPECT_TRUE(HasLine(out, line)) << line << "\n" << out;
@@ -232,11 +237,10 @@ TEST(CommandLineCheck, SettingsAsARunReadsThem) {
       {"an unquoted comma in the title",
        CrLf(comma),
        {SettingLine(1, "title", "[My BBS]"), SettingLine(2, "board_name", "[Inc.]"),
-        SettingLine(3, "network_name", "[The Demo Board]"),
-        SettingLine(16, "colour_file", "[Yes]"), "    exists, 17 fields, lines end in CR LF",
+        SettingLine(3, "network_name", "[The Demo Board]"), SettingLine(16, "colour_file", "[Yes]"),
+        "    exists, 17 fields, lines end in CR LF",
         "    a run reads the first 16 and ignores the rest; an unquoted comma, or a word",
-        "  colour file [Yes]",
-        "    not read: use_colour_file does not begin with Y"}},
+        "  colour file [Yes]", "    not read: use_colour_file does not begin with Y"}},
       {"the comma between quotes",
        CrLf(quoted),
        {SettingLine(1, "title", "[My BBS, Inc.]"), SettingLine(2, "board_name", "[The Demo Board]"),
@@ -245,15 +249,16 @@ TEST(CommandLineCheck, SettingsAsARunReadsThem) {
        lf_only,
        {SettingLine(1, "title", "[" + joined + "]"),
         SettingLine(2, "board_name", "-- a run stops here: error 62 \"Input past end of file\""),
-        SettingLine(3, "network_name", "-- not read"), SettingLine(16, "colour_file", "-- not read"),
+        SettingLine(3, "network_name", "-- not read"),
+        SettingLine(16, "colour_file", "-- not read"),
         "    exists, 1 field, lines end in LF alone, not CR LF",
         "    a run finds no line end in them, so the lines run together:",
         "A run stops at the settings, so nothing more is checked."}},
       {"a word after the number of days",
        CrLf(days),
        {SettingLine(13, "keep_days", "[7]"), SettingLine(14, "old_log_name", "[days]"),
-        SettingLine(15, "use_colour_file", "[transfer.old]"), SettingLine(16, "colour_file", "[Yes]"),
-        "    exists, 17 fields, lines end in CR LF"}},
+        SettingLine(15, "use_colour_file", "[transfer.old]"),
+        SettingLine(16, "colour_file", "[Yes]"), "    exists, 17 fields, lines end in CR LF"}},
       {"keep_days out of range",
        CrLf(overflow),
        {SettingLine(12, "graph_ascii_file", "[nul]"),
@@ -332,7 +337,10 @@ TEST(CommandLineCheck, WhatARunDoes) {
        {},
        {"  colours: the built-in defaults (use_colour_file begins with B, so no empty",
         "  colour file [colors.dat]", "    not read: use_colour_file does not begin with Y"}},
-      {"no trimming", no_trim, {}, {"  log: counted, not trimmed (keep_days is 0; a number above 0 trims it)"}},
+      {"no trimming",
+       no_trim,
+       {},
+       {"  log: counted, not trimmed (keep_days is 0; a number above 0 trims it)"}},
       {"conference list of five lines",
        DemoSettings(),
        {{"confs.lst", CrLf({"1", "2", "3", "4", "5"})}},
@@ -340,7 +348,8 @@ TEST(CommandLineCheck, WhatARunDoes) {
         "  then it stops at the conference list with error 9 \"Subscript out of range\""}},
       {"conference list ending in an empty line",
        DemoSettings(),
-       {{"confs.lst", CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL  chat", ""})}},
+       {{"confs.lst",
+         CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL  chat", ""})}},
        {"    the 9 header fields and 2 conferences",
         "    the last field is empty (an empty last line?): a run shows it as a conference"}},
       {"log missing",
@@ -354,11 +363,14 @@ TEST(CommandLineCheck, WhatARunDoes) {
        DemoSettings(),
        {{"transfer.log", CrLf({"07-05-91 one"}) + "   "}},
        {"    exists, 1 field, lines end in CR LF",
-        "    reading stops at field 2 with error 62 \"Input past end of file\": a run stops there too",
+        "    reading stops at field 2 with error 62 \"Input past end of file\": a run stops there "
+        "too",
         "  then it stops at the transfer log with error 62 \"Input past end of file\""}},
       {"log saved with LF and a Ctrl-Z",
        DemoSettings(),
-       {{"transfer.log", "07-05-91 one\r\nMessages\nmore\r\n\x1a" "after\n"}},
+       {{"transfer.log",
+         "07-05-91 one\r\nMessages\nmore\r\n\x1a"
+         "after\n"}},
        {"    exists, 2 fields, line ends are mixed: 2 CR LF, 1 LF alone",
         "    a line that ends in LF alone runs into the next one",
         "    the data end at a Ctrl-Z (byte 26); what follows it is never read"}},
@@ -434,7 +446,9 @@ TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {
         "    and the status file [link.dat] (4 status_file)",
         "    are one file: a run reads the one file for both"}},
       {"two skipped bulletins", {{7, "NUL"}, {8, "nul.asc"}}, {}},
-      {"the old log is not compared when nothing is trimmed", {{13, "0"}, {14, "transfer.log"}}, {}},
+      {"the old log is not compared when nothing is trimmed",
+       {{13, "0"}, {14, "transfer.log"}},
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> settings = DemoSettings();
@@ -446,7 +460,8 @@ TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {
     if (settings[5] != "transfer.log") b.files.files[settings[5]] = b.files.files["transfer.log"];
     const std::string out = b.Run({"--check"});
     if (c.lines.empty()) {
-      EXPECT_TRUE(HasLine(out, "No two settings name the same file.")) << "case: " << c.name << "\n" << out;
+      EXPECT_TRUE(HasLine(out, "No two settings name the same file.")) << "case: " << c.name << "\n"
+                                                                       << out;
       EXPECT_FALSE(HasLine(out, "Warnings")) << "case: " << c.name;
     }
     for (const std::string& line : c.lines) {

@@ -28,42 +28,44 @@ namespace {
 constexpr int CheckChannel = 1;
 constexpr int SettingCount = 16;
 constexpr int KeepDaysPosition = 13;
-constexpr int ColourFieldCount = 64;      // two words for each of the 32 slots
-constexpr int HeaderFieldCount = 9;       // of the conference list
-constexpr int StatusFieldCount = 2;       // the status file's second field is used
+constexpr int ColourFieldCount = 64;  // two words for each of the 32 slots
+constexpr int HeaderFieldCount = 9;   // of the conference list
+constexpr int StatusFieldCount = 2;   // the status file's second field is used
 
-constexpr const char* SettingNames[SettingCount + 1] = {
-    "",
-    "title",           "board_name",         "network_name",     "status_file",
-    "conference_file", "log_file",           "summary_ansi_file", "summary_ascii_file",
-    "last_ansi_file",  "last_ascii_file",    "graph_ansi_file",  "graph_ascii_file",
-    "keep_days",       "old_log_name",       "use_colour_file",  "colour_file",
+// The settings by position (index 0 unused); keep_days, the one number,
+// has no text member.
+struct SettingField {
+  const char* name;
+  std::string Settings::*text;
+};
+const SettingField SettingFields[SettingCount + 1] = {
+    {"", nullptr},
+    {"title", &Settings::title},
+    {"board_name", &Settings::board_name},
+    {"network_name", &Settings::network_name},
+    {"status_file", &Settings::status_file},
+    {"conference_file", &Settings::conference_file},
+    {"log_file", &Settings::log_file},
+    {"summary_ansi_file", &Settings::summary_ansi_file},
+    {"summary_ascii_file", &Settings::summary_ascii_file},
+    {"last_ansi_file", &Settings::last_ansi_file},
+    {"last_ascii_file", &Settings::last_ascii_file},
+    {"graph_ansi_file", &Settings::graph_ansi_file},
+    {"graph_ascii_file", &Settings::graph_ascii_file},
+    {"keep_days", nullptr},
+    {"old_log_name", &Settings::old_log_name},
+    {"use_colour_file", &Settings::use_colour_file},
+    {"colour_file", &Settings::colour_file},
 };
 
 std::string SettingValue(const Settings& s, int position) {
-  switch (position) {
-    case 1: return s.title;
-    case 2: return s.board_name;
-    case 3: return s.network_name;
-    case 4: return s.status_file;
-    case 5: return s.conference_file;
-    case 6: return s.log_file;
-    case 7: return s.summary_ansi_file;
-    case 8: return s.summary_ascii_file;
-    case 9: return s.last_ansi_file;
-    case 10: return s.last_ascii_file;
-    case 11: return s.graph_ansi_file;
-    case 12: return s.graph_ascii_file;
-    case 13: return std::to_string(s.keep_days);
-    case 14: return s.old_log_name;
-    case 15: return s.use_colour_file;
-    default: return s.colour_file;
-  }
+  if (position == KeepDaysPosition) return std::to_string(s.keep_days);
+  return s.*SettingFields[position].text;
 }
 
 // "7 log_file": how the report names a setting.
 std::string SettingLabel(int position) {
-  return std::to_string(position) + " " + SettingNames[position];
+  return std::to_string(position) + " " + SettingFields[position].name;
 }
 
 // A value between brackets. Control bytes are shown as ^ and a letter (a
@@ -214,9 +216,11 @@ LineEndText DescribeLineEnds(const LineEnds& e) {
       sep = ", ";
     }
     if (e.cr_alone > 0) text.summary += sep + std::to_string(e.cr_alone) + " CR alone";
-    if (e.lf_alone > 0) text.advice.push_back("a line that ends in LF alone runs into the next one");
+    if (e.lf_alone > 0)
+      text.advice.push_back("a line that ends in LF alone runs into the next one");
   }
-  if (e.ctrl_z) text.advice.push_back("the data end at a Ctrl-Z (byte 26); what follows it is never read");
+  if (e.ctrl_z)
+    text.advice.push_back("the data end at a Ctrl-Z (byte 26); what follows it is never read");
   return text;
 }
 
@@ -234,17 +238,18 @@ void FileEntry(Report& r, ProgramState& state, std::string_view role, const std:
     r.Line("    cannot be opened: " + ErrorText(count.open_error));
     return;
   }
-  const std::string fields =
-      count.fields == 0 && count.read_error == 0 ? "empty" : Counted(count.fields, "field", "fields");
+  const std::string fields = count.fields == 0 && count.read_error == 0
+                                 ? "empty"
+                                 : Counted(count.fields, "field", "fields");
   const LineEndText ends = DescribeLineEnds(ScanLineEnds(state.host.files, name));
   r.Line("    exists, " + fields + ", " + ends.summary);
   for (const std::string& advice : ends.advice) r.Line("    " + advice);
   if (count.read_error != 0) {
     const std::int64_t at = count.fields + 1;
-    std::string line = "    reading stops at field " + std::to_string(at) + " with " +
-                       ErrorText(count.read_error);
-    line += needed == 0 || at <= needed ? ": a run stops there too"
-                                        : ", beyond the fields a run reads";
+    std::string line =
+        "    reading stops at field " + std::to_string(at) + " with " + ErrorText(count.read_error);
+    line +=
+        needed == 0 || at <= needed ? ": a run stops there too" : ", beyond the fields a run reads";
     r.Line(line);
   }
 }
@@ -278,10 +283,11 @@ bool SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
   }
   // The count reads the fields in the order of the settings phase, so it
   // tells how far that phase got before it stopped.
-  const std::int64_t read = stop_number == 0 ? SettingCount : std::min<std::int64_t>(count.fields, SettingCount);
+  const std::int64_t read =
+      stop_number == 0 ? SettingCount : std::min<std::int64_t>(count.fields, SettingCount);
   for (int position = 1; position <= SettingCount; ++position) {
     std::string line = std::to_string(position);
-    line = std::string(4 - line.size(), ' ') + line + " " + SettingNames[position];
+    line = std::string(4 - line.size(), ' ') + line + " " + SettingFields[position].name;
     line += std::string(24 - line.size(), ' ');
     if (position <= read) {
       line += Bracketed(SettingValue(state.settings, position));
@@ -334,9 +340,9 @@ struct BulletinVersion {
   const char* what;
 };
 constexpr BulletinVersion BulletinVersions[] = {
-    {7, "the ANSI summary bulletin"},        {8, "the plain summary bulletin"},
-    {9, "the ANSI last transfer bulletin"},  {10, "the plain last transfer bulletin"},
-    {11, "the ANSI usage graph bulletin"},   {12, "the plain usage graph bulletin"},
+    {7, "the ANSI summary bulletin"},       {8, "the plain summary bulletin"},
+    {9, "the ANSI last transfer bulletin"}, {10, "the plain last transfer bulletin"},
+    {11, "the ANSI usage graph bulletin"},  {12, "the plain usage graph bulletin"},
 };
 
 // Names are compared with a backslash and a slash taken as the same
@@ -360,7 +366,8 @@ bool SameFile(FileSystem& files, const std::string& a, const std::string& b) {
 // What goes wrong when `a` and the later `b` are one file.
 std::string Consequence(const NamedFile& a, const NamedFile& b) {
   using Use = NamedFile::Use;
-  if (a.use == Use::Bulletin && b.use == Use::Bulletin) return "the second bulletin replaces the first";
+  if (a.use == Use::Bulletin && b.use == Use::Bulletin)
+    return "the second bulletin replaces the first";
   if (b.use == Use::Bulletin) return "the bulletin would overwrite " + a.what;
   if (a.use == Use::OldLog || b.use == Use::OldLog) {
     const NamedFile& other = a.use == Use::OldLog ? b : a;
@@ -373,7 +380,8 @@ std::string Consequence(const NamedFile& a, const NamedFile& b) {
   if (a.use == Use::Scratch || b.use == Use::Scratch) {
     const NamedFile& other = a.use == Use::Scratch ? b : a;
     if (other.is_log) {
-      return "a run would stop with " + ErrorText(error::FileAlreadyOpen) + " when it starts the copy";
+      return "a run would stop with " + ErrorText(error::FileAlreadyOpen) +
+             " when it starts the copy";
     }
     return "the copy of the log would overwrite " + other.what;
   }
@@ -410,37 +418,42 @@ void SameFileWarnings(Report& r, FileSystem& files, const std::vector<NamedFile>
   }
 }
 
-// The files a run reads after the settings, the run's outline and the
-// warnings; the settings have been read. Each file's entry ends with what a
-// run makes of it, and the outline follows the run up to the first file it
-// would stop at.
-void RunSections(Report& r, ProgramState& state) {
-  const Settings& s = state.settings;
-  using Use = NamedFile::Use;
-  std::vector<NamedFile> named;
-  named.push_back({"the settings file", "", SettingsFileName, Use::Read});
-
-  const Colours colours = ColourChoice(s);
+// What the entries of the files found, for the outline of the run: the
+// error a run stops with at each file, or 0.
+struct Findings {
+  Colours colours = Colours::Defaults;
   bool colour_file_missing = false;
   int colour_stop = 0;
-  if (colours == Colours::FromFile) {
+  int conference_stop = 0;
+  std::int64_t conference_count = 0;
+  int log_stop = 0;
+  int status_stop = 0;
+};
+
+// The entries of the files a run reads after the settings, in the order it
+// reads them; each ends with what a run makes of the file.
+Findings FileEntries(Report& r, ProgramState& state) {
+  const Settings& s = state.settings;
+  Findings f;
+  f.colours = ColourChoice(s);
+  if (f.colours == Colours::FromFile) {
     const FieldCount count = CountFields(state, s.colour_file);
     FileEntry(r, state, "colour file", s.colour_file, count, ColourFieldCount);
     if (count.open_error == error::FileNotFound) {
-      colour_file_missing = true;
-      r.Line("    a run shows \"" + s.colour_file + " file not found\" and uses the default colours");
+      f.colour_file_missing = true;
+      r.Line("    a run shows \"" + s.colour_file +
+             " file not found\" and uses the default colours");
     } else {
       OpenStopLine(r, count);
-      colour_stop = ReadStop(count, ColourFieldCount);
-      if (colour_stop == 0 && count.fields < ColourFieldCount) {
-        colour_stop = error::InputPastEndOfFile;
+      f.colour_stop = ReadStop(count, ColourFieldCount);
+      if (f.colour_stop == 0 && count.fields < ColourFieldCount) {
+        f.colour_stop = error::InputPastEndOfFile;
         r.Line("    a run reads 64, two words for each of the 32 colours: it stops with " +
-               ErrorText(colour_stop));
+               ErrorText(f.colour_stop));
       } else if (count.open_error == 0 && count.fields > ColourFieldCount) {
         r.Line("    a run reads the first 64, two words for each of the 32 colours");
       }
     }
-    named.push_back({"the colour file", SettingLabel(16), s.colour_file, Use::Read});
   } else {
     r.Line("  colour file " + Bracketed(s.colour_file));
     r.Line("    not read: use_colour_file does not begin with Y");
@@ -449,113 +462,138 @@ void RunSections(Report& r, ProgramState& state) {
   const FieldCount conferences = CountFields(state, s.conference_file);
   FileEntry(r, state, "conference list", s.conference_file, conferences, 0);
   OpenStopLine(r, conferences);
-  int conference_stop = ReadStop(conferences, 0);
-  const std::int64_t conference_count = conferences.fields - HeaderFieldCount;
-  if (conference_stop == 0) {
-    if (conference_count < 0) {
-      conference_stop = error::SubscriptOutOfRange;
-      r.Line("    fewer than the 9 header fields: a run stops with " + ErrorText(conference_stop));
-    } else if (conference_count > MaxConferences) {
-      conference_stop = error::SubscriptOutOfRange;
-      r.Line("    more than " + std::to_string(MaxConferences) + " conferences: a run stops with " + ErrorText(conference_stop));
+  f.conference_stop = ReadStop(conferences, 0);
+  f.conference_count = conferences.fields - HeaderFieldCount;
+  if (f.conference_stop == 0) {
+    if (f.conference_count < 0) {
+      f.conference_stop = error::SubscriptOutOfRange;
+      r.Line("    fewer than the 9 header fields: a run stops with " +
+             ErrorText(f.conference_stop));
+    } else if (f.conference_count > MaxConferences) {
+      f.conference_stop = error::SubscriptOutOfRange;
+      r.Line("    more than " + std::to_string(MaxConferences) + " conferences: a run stops with " +
+             ErrorText(f.conference_stop));
     } else {
-      r.Line("    the 9 header fields and " + Counted(conference_count, "conference", "conferences"));
-      if (conference_count > 0 && conferences.last_empty) {
+      r.Line("    the 9 header fields and " +
+             Counted(f.conference_count, "conference", "conferences"));
+      if (f.conference_count > 0 && conferences.last_empty) {
         r.Line("    the last field is empty (an empty last line?): a run shows it as a conference");
         r.Line("    without a name");
       }
     }
   }
-  named.push_back({"the conference list", SettingLabel(5), s.conference_file, Use::Read});
 
   const FieldCount log = CountFields(state, s.log_file);
   FileEntry(r, state, "transfer log", s.log_file, log, 0);
   OpenStopLine(r, log);
-  const int log_stop = ReadStop(log, 0);
-  named.push_back({"the transfer log", SettingLabel(6), s.log_file, Use::Read, true});
-
-  const bool trimming = s.keep_days > 0;
-  const std::string directory = LogDirectory(s.log_file);
-  const std::string scratch = directory + std::string(ScratchLogName);
-  const std::string old_log = directory + s.old_log_name;
-  if (trimming) {
-    named.push_back({"the scratch file", "", scratch, Use::Scratch});
-    named.push_back({"the old log", SettingLabel(14) + " in the log's directory", old_log, Use::OldLog});
-  }
+  f.log_stop = ReadStop(log, 0);
 
   const FieldCount status = CountFields(state, s.status_file);
   FileEntry(r, state, "status file", s.status_file, status, StatusFieldCount);
   OpenStopLine(r, status);
-  int status_stop = ReadStop(status, StatusFieldCount);
-  if (status_stop == 0 && status.fields < StatusFieldCount) {
-    status_stop = error::InputPastEndOfFile;
-    r.Line("    a run reads the second field: it stops with " + ErrorText(status_stop));
+  f.status_stop = ReadStop(status, StatusFieldCount);
+  if (f.status_stop == 0 && status.fields < StatusFieldCount) {
+    f.status_stop = error::InputPastEndOfFile;
+    r.Line("    a run reads the second field: it stops with " + ErrorText(f.status_stop));
   }
-  named.push_back({"the status file", SettingLabel(4), s.status_file, Use::Read});
+  return f;
+}
 
+bool Trimming(const Settings& s) { return s.keep_days > 0; }
+std::string ScratchName(const Settings& s) {
+  return LogDirectory(s.log_file) + std::string(ScratchLogName);
+}
+std::string OldLogName(const Settings& s) { return LogDirectory(s.log_file) + s.old_log_name; }
+
+// A line for the stop that ends the outline, when there is one.
+bool Stops(Report& r, int number, std::string_view where) {
+  if (number == 0) return false;
+  r.Line("  then it stops at " + std::string(where) + " with " + ErrorText(number));
+  return true;
+}
+
+// What a run does, step by step, up to the first file it stops at.
+void Outline(Report& r, const Settings& s, const Findings& f) {
   r.Line();
   r.Line("What a run does");
-  // Each step of the outline, or the stop that ends it.
-  const auto stops = [&r](int number, std::string_view where) {
-    if (number == 0) return false;
-    r.Line("  then it stops at " + std::string(where) + " with " + ErrorText(number));
-    return true;
-  };
-  [&] {
-    switch (colours) {
-      case Colours::FromFile:
-        if (colour_file_missing) {
-          r.Line("  colours: the built-in defaults, since the colour file does not exist");
-        } else if (colour_stop == 0) {
-          r.Line("  colours: from the colour file " + Bracketed(s.colour_file));
-        }
-        break;
-      case Colours::DefaultsNoEmptyLine:
-        r.Line("  colours: the built-in defaults (use_colour_file begins with B, so no empty");
-        r.Line("    line comes before \"Using default colors\")");
-        break;
-      case Colours::Defaults:
-        r.Line("  colours: the built-in defaults (use_colour_file does not begin with Y)");
-        break;
-    }
-    if (stops(colour_stop, "the colour file")) return;
-    if (stops(conference_stop, "the conference list")) return;
-    r.Line("  conferences: " + Counted(conference_count, "conference", "conferences") +
-           " from the conference list");
-    if (stops(log_stop, "the transfer log")) return;
-    if (trimming) {
-      r.Line("  log: counted, then trimmed to " + Counted(s.keep_days, "day", "days") +
-             "; the copy is made in " + Bracketed(scratch));
-      r.Line("    and the previous log is kept as " + Bracketed(old_log));
-    } else {
-      r.Line("  log: counted, not trimmed (keep_days is " + std::to_string(s.keep_days) +
-             "; a number above 0 trims it)");
-    }
-    if (stops(status_stop, "the status file")) return;
-    for (const BulletinVersion& v : BulletinVersions) {
-      const std::string name = SettingValue(s, v.position);
-      const std::string what = std::string(v.what);
-      if (IsSkippedBulletinName(name)) {
-        r.Line("  " + what + ": skipped, its name " + Bracketed(name) + " begins with NUL");
-        continue;
+  switch (f.colours) {
+    case Colours::FromFile:
+      if (f.colour_file_missing) {
+        r.Line("  colours: the built-in defaults, since the colour file does not exist");
+      } else if (f.colour_stop == 0) {
+        r.Line("  colours: from the colour file " + Bracketed(s.colour_file));
       }
-      try {
-        CheckFileName(name);
-      } catch (const RunError& e) {
-        r.Line("  " + what + ": its name " + Bracketed(name) + " is not a file name");
-        stops(e.number(), what);
-        return;
-      }
-      r.Line("  " + what + ": written to " + Bracketed(name));
-    }
-  }();
-
+      break;
+    case Colours::DefaultsNoEmptyLine:
+      r.Line("  colours: the built-in defaults (use_colour_file begins with B, so no empty");
+      r.Line("    line comes before \"Using default colors\")");
+      break;
+    case Colours::Defaults:
+      r.Line("  colours: the built-in defaults (use_colour_file does not begin with Y)");
+      break;
+  }
+  if (Stops(r, f.colour_stop, "the colour file")) return;
+  if (Stops(r, f.conference_stop, "the conference list")) return;
+  r.Line("  conferences: " + Counted(f.conference_count, "conference", "conferences") +
+         " from the conference list");
+  if (Stops(r, f.log_stop, "the transfer log")) return;
+  if (Trimming(s)) {
+    r.Line("  log: counted, then trimmed to " + Counted(s.keep_days, "day", "days") +
+           "; the copy is made in " + Bracketed(ScratchName(s)));
+    r.Line("    and the previous log is kept as " + Bracketed(OldLogName(s)));
+  } else {
+    r.Line("  log: counted, not trimmed (keep_days is " + std::to_string(s.keep_days) +
+           "; a number above 0 trims it)");
+  }
+  if (Stops(r, f.status_stop, "the status file")) return;
   for (const BulletinVersion& v : BulletinVersions) {
     const std::string name = SettingValue(s, v.position);
-    if (!IsSkippedBulletinName(name)) named.push_back({v.what, SettingLabel(v.position), name, Use::Bulletin});
+    const std::string what = v.what;
+    if (IsSkippedBulletinName(name)) {
+      r.Line("  " + what + ": skipped, its name " + Bracketed(name) + " begins with NUL");
+      continue;
+    }
+    try {
+      CheckFileName(name);
+    } catch (const RunError& e) {
+      r.Line("  " + what + ": its name " + Bracketed(name) + " is not a file name");
+      Stops(r, e.number(), what);
+      return;
+    }
+    r.Line("  " + what + ": written to " + Bracketed(name));
   }
+}
 
-  SameFileWarnings(r, state.host.files, named);
+// Every file a run opens, in the order it first opens them.
+std::vector<NamedFile> NamedFiles(const Settings& s) {
+  using Use = NamedFile::Use;
+  std::vector<NamedFile> named;
+  named.push_back({"the settings file", "", SettingsFileName, Use::Read});
+  if (ColourChoice(s) == Colours::FromFile) {
+    named.push_back({"the colour file", SettingLabel(16), s.colour_file, Use::Read});
+  }
+  named.push_back({"the conference list", SettingLabel(5), s.conference_file, Use::Read});
+  named.push_back({"the transfer log", SettingLabel(6), s.log_file, Use::Read, true});
+  if (Trimming(s)) {
+    named.push_back({"the scratch file", "", ScratchName(s), Use::Scratch});
+    named.push_back(
+        {"the old log", SettingLabel(14) + " in the log's directory", OldLogName(s), Use::OldLog});
+  }
+  named.push_back({"the status file", SettingLabel(4), s.status_file, Use::Read});
+  for (const BulletinVersion& v : BulletinVersions) {
+    const std::string name = SettingValue(s, v.position);
+    if (!IsSkippedBulletinName(name)) {
+      named.push_back({v.what, SettingLabel(v.position), name, Use::Bulletin});
+    }
+  }
+  return named;
+}
+
+// The files, the outline and the warnings, once the settings have been read.
+void RunSections(Report& r, ProgramState& state) {
+  const Findings findings = FileEntries(r, state);
+  Outline(r, state.settings, findings);
+  SameFileWarnings(r, state.host.files, NamedFiles(state.settings));
 }
 
 }  // namespace
@@ -563,7 +601,8 @@ void RunSections(Report& r, ProgramState& state) {
 void CheckSettings(Host& host) {
   ProgramState state(host);
   Report r;
-  r.Line(std::string("XFERSUM v") + ProgramVersion + " settings check. Values stand between brackets exactly as a");
+  r.Line(std::string("XFERSUM v") + ProgramVersion +
+         " settings check. Values stand between brackets exactly as a");
   r.Line("run reads them; control bytes are shown as ^ and a letter (a tab as ^I).");
   r.Line();
 
