@@ -21,12 +21,14 @@ run: build
 	@cd $(BUILD_DIR)/demo && ../xfersum
 
 test: build
+	@sh scripts/prerequisites.sh test
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any report fails the run.
 SANITIZE_DIR ?= build-sanitize
 test-sanitize: prerequisites
+	@sh scripts/prerequisites.sh test
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DXFERSUM_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks what building and testing XFERSUM needs: a C++20 compiler, CMake,
-# GoogleTest and faketime. What is missing is installed with apt-get when
+# GoogleTest and faketime (and for the tests man-db and ansilove). What is missing is installed with apt-get when
 # we are root or have sudo; otherwise we stop and print the command to run.
 set -u
 
@@ -10,6 +10,11 @@ command -v make >/dev/null 2>&1 || missing="$missing make"
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
+# The tests also check the manual page and remake the bulletin pictures.
+if [ "${1:-}" = test ]; then
+  command -v man >/dev/null 2>&1 || missing="$missing man-db"
+  command -v ansilove >/dev/null 2>&1 || missing="$missing ansilove"
+fi
 
 [ -z "$missing" ] && exit 0
 

@@ -1,20 +1,19 @@
 // XFERSUM: refreshes a board's transfer bulletins from the mail network's
 // transfer log and trims the log. The work is all in the library; main
 // only builds the real host and runs it.
-#include "driver/driver.h"
+#include "driver/command_line.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_command_interpreter.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 
-int main() {
+int main(int argc, char** argv) {
   xfersum::PrepareHost();
   xfersum::PosixConsole console;
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
   xfersum::Host host{console, files, clock, commands};
-  xfersum::RunProgram(host);
-  return 0;
+  return xfersum::RunCommandLine(argc, argv, host);
 }
