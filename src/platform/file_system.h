@@ -48,7 +48,9 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
   // The identity of the file the name reaches, if it exists.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
-  // Removes the file; a file that does not exist is no failure.
+  // Removes the file where the host allows it. Nothing depends on the
+  // removal, so a file that does not exist or cannot be removed is left as
+  // it is, without a failure.
   virtual void Remove(const std::string& name) = 0;
 };
 

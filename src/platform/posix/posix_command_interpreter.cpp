@@ -38,18 +38,18 @@ std::string DirectoryOf(const std::string& host_name) {
 
 CommandOutcome Failed(int failure) { return CommandOutcome{false, std::strerror(failure)}; }
 
-// Forces a directory's entries to the disk; 0, or the errno of the failure.
-// A file system that cannot sync a directory has nothing to force out.
-int SyncDirectory(const std::string& directory) {
+// Forces a directory's entries to the disk, as far as the host lets us. A
+// failure here cannot undo the rename it follows, and stopping the
+// rotation then would leave no file under the log's name: the sync is
+// done where it can be, and nothing more.
+void SyncDirectory(const std::string& directory) {
   int fd;
   do {
     fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  int failure = 0;
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failure = errno;
+  if (fd < 0) return;
+  ::fsync(fd);
   ::close(fd);
-  return failure;
 }
 
 // A rename that fails with EEXIST when the target exists, as DOS does; 0,
@@ -93,10 +93,8 @@ CommandOutcome Rename(const RotationCommand& command) {
   // takes the old one.
   const std::string target_directory = DirectoryOf(target);
   const std::string source_directory = DirectoryOf(source);
-  if (const int failure = SyncDirectory(target_directory)) return Failed(failure);
-  if (source_directory != target_directory) {
-    if (const int failure = SyncDirectory(source_directory)) return Failed(failure);
-  }
+  SyncDirectory(target_directory);
+  if (source_directory != target_directory) SyncDirectory(source_directory);
   return {};
 }
 

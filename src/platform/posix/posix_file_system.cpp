@@ -181,10 +181,6 @@ std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name)
   return IdentityFromStat(info);
 }
 
-void PosixFileSystem::Remove(const std::string& name) {
-  if (::unlink(HostName(name).c_str()) == 0) return;
-  if (errno == ENOENT || errno == ENOTDIR) return;
-  ThrowOpenForWriting(errno);
-}
+void PosixFileSystem::Remove(const std::string& name) { ::unlink(HostName(name).c_str()); }
 
 }  // namespace xfersum
