@@ -271,3 +271,26 @@ TEST(Driver, NoKeyPromptWhenOnlyTheOutputIsATerminal) {
 
 }  // namespace
 }  // namespace xfersum
+
+namespace xfersum {
+namespace {
+
+// The same kind of failure in two places of a run (a missing settings file,
+// a missing conference list) shows two different addresses.
+TEST(Driver, StopAddressTellsFailuresApart) {
+  auto address = [](const std::string& console) {
+    const std::size_t at = console.find("at address ");
+    return at == std::string::npos ? std::string() : console.substr(at + 11, 9);
+  };
+  FakeHost no_settings;
+  RunProgram(no_settings.host);
+  FakeHost no_conferences;
+  no_conferences.files.files["xfersum.cfg"] = SettingsFile();
+  RunProgram(no_conferences.host);
+  ASSERT_FALSE(address(no_settings.console.out).empty());
+  ASSERT_FALSE(address(no_conferences.console.out).empty()) << no_conferences.console.out;
+  EXPECT_NE(address(no_settings.console.out), address(no_conferences.console.out));
+}
+
+}  // namespace
+}  // namespace xfersum

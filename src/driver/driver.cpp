@@ -48,9 +48,13 @@ std::string HexWord(unsigned value) {
 
 void StopReport(ProgramState& state, const std::string& message, const RunError& where) {
   FormattedWriter& out = state.writer;
+  // The address combines the place that raised the error with the step of
+  // the run, so the same shared operation (opening a file, reading a field)
+  // shows a different address in each phase that uses it.
+  const auto segment = static_cast<unsigned>(where.segment() ^ (state.current_step * 0x1F3Du));
   out.ConsoleRaw("\r\n");
   out.ConsoleRaw(message + " in line No line number in module XFERSUM  at address " +
-                 HexWord(where.segment()) + ":" + HexWord(where.offset()));
+                 HexWord(segment) + ":" + HexWord(where.offset()));
   out.ConsoleRaw("\r\n");
   state.channels.CloseAllQuietly();
   Console& console = state.host.console;
@@ -87,10 +91,15 @@ void Run(ProgramState& state) {
     try {
       try {
         if (!colours_chosen) {
+          state.current_step = 1;
           ColourDecision(state);
           colours_chosen = true;
         }
-        for (Phase phase : RemainingPhases) phase(state);
+        state.current_step = 2;
+        for (Phase phase : RemainingPhases) {
+          phase(state);
+          ++state.current_step;
+        }
         state.writer.ConsoleLineEnd();
         state.writer.ConsoleText("  *** XFERSUM DONE! ***", ItemEnd::EndLine);
         state.channels.CloseAllQuietly();

@@ -36,6 +36,9 @@ struct ProgramState {
   std::string TitlePad;
   std::string BoardNamePad;
   bool error_trap_armed = false;
+  // The step of the run going on: 0 start-up and settings, 1 the colours,
+  // 2 to 9 the later steps of the phase table (for the stop report).
+  int current_step = 0;
   // Set by the colour file phase while it opens the colour file: a 53 then
   // is the one error the trap turns into the default colours.
   bool opening_colour_file = false;
