@@ -59,7 +59,7 @@ const std::string kStatus =
 // "Last Successful " + "TESTNET" + " " + 34 bytes = 58 bytes: 39 - 29 blanks.
 const std::string kLastTransferLine = "Last Successful TESTNET Hub 1:100/200 at 10:30 on 03-15-91";
 
-// The summary's worked example: GENERAL and TECHTALK over 03-12-91 to
+// The summary example: GENERAL and TECHTALK over 03-12-91 to
 // 03-15-91, with an older exchange that counts nothing.
 TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
   TempDir dir;
@@ -117,7 +117,7 @@ TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
   EXPECT_EQ(ReadFile(dir / "graph.ans"), ExpectedGraphAnsi(graph, DefaultColour));
 }
 
-// The graph's worked example (A, B and C), names that leave versions out,
+// The graph example (A, B and C), names that leave versions out,
 // a NUL behind a directory, and old bulletins that are longer than the new.
 TEST(BulletinProgram, GraphExampleSkippedNamesAndReplacedFiles) {
   TempDir dir;

@@ -111,7 +111,7 @@ TEST(SummaryBulletin, TablesFromTheCounts) {
   };
   const std::string zero_counts = "|     0    0  |    0    0  |    0    0  |    0    0  |";
   const Case cases[] = {
-      {"worked example",
+      {"example board",
        {{"GENERAL ", {3, 12, 0, 5, 1, 0, 7, 20}}, {"TECHTALK", {0, 0, 0, 0, 0, 0, 0, 2}}},
        {{"GENERAL     ", "|     3   12  |    0    5  |    1    0  |    7   20  |",
          "|   11    37 "},
@@ -164,7 +164,7 @@ TEST(LastTransferBulletin, BoxWithTodaysCounts) {
     std::string sent_text;
   };
   const Case cases[] = {
-      {"worked example: 5 received, 12 sent", 5, 12, " 5", " 12"},
+      {"example board: 5 received, 12 sent", 5, 12, " 5", " 12"},
       {"no transfer today", 0, 0, " 0", " 0"},
       {"five digits still fit, 20 blanks behind", 12345, 32767, " 12345", " 32767"},
       {"beyond 16 bits the true value", 100000, 2147483647, " 100000", " 2147483647"},
@@ -192,8 +192,8 @@ TEST(LastTransferBulletin, BoxWithTodaysCounts) {
   }
 }
 
-// The worked example's count lines spelled out, blanks counted by hand.
-TEST(LastTransferBulletin, WorkedExampleCountLines) {
+// The example board's count lines spelled out, blanks counted by hand.
+TEST(LastTransferBulletin, ExampleBoardCountLines) {
   Board b;
   b.Add({"GENERAL ", {0, 0, 0, 0, 0, 0, 12, 5}});
   b.state.last_transfer.LastTransferLine = "Last Successful X ";
@@ -225,7 +225,7 @@ TEST(UsageGraphBulletin, PercentagesAndBars) {
     std::vector<GraphRow> rows;  // name, IN %, IN bar, OUT %, OUT bar ANSI, OUT bar plain
   };
   const Case cases[] = {
-      {"worked example: OUT divisor 8 and scale 4, IN divisor 10 and scale 6",
+      {"example board: OUT divisor 8 and scale 4, IN divisor 10 and scale 6",
        {{"A", 4, 6}, {"B", 3, 3}, {"C", 1, 1}},
        {{"A", " 60.0% ", 57, " 50.0% ", 57, 57},
         {"B", " 30.0% ", 28, " 37.5% ", 42, 43},  // 28.5 to even; 42.75 down or nearest
@@ -264,8 +264,8 @@ TEST(UsageGraphBulletin, PercentagesAndBars) {
   }
 }
 
-// The worked example's conference B, blanks counted by hand.
-TEST(UsageGraphBulletin, WorkedExampleBarAreaOfB) {
+// The example board's conference B, blanks counted by hand.
+TEST(UsageGraphBulletin, ExampleBoardBarAreaOfB) {
   Board b;
   b.AddTotals("A", 4, 6);
   b.AddTotals("B", 3, 3);

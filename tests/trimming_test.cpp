@@ -31,7 +31,7 @@ TEST(TrimmingCommands, DirectoryAndCommandTexts) {
     const char* paths[4];  // delete source; rename 1 source, target; rename 2 source
   };
   const Case cases[] = {
-      {"log in a directory (the worked example)",
+      {"log in a directory (C:\\NET)",
        "C:\\NET\\TRANSFER.LOG",
        "TRANSFER.OLD",
        "C:\\NET\\",

@@ -199,7 +199,7 @@ TEST(TemplateCursor, RowTotalsLineIsThirteenBytes) {
   TemplateCursor cursor("| ####  #### ");
   std::string line = cursor.PutInteger(12);
   line += cursor.PutInteger(3);
-  EXPECT_EQ(line, "|" + std::string(3, ' ') + "12" + std::string(5, ' ') + "3 ");
+  EXPECT_EQ(line, std::string("|   12     3 "));
   EXPECT_EQ(line.size(), 13u);
 }
 
