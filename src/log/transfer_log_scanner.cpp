@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "driver/phases.h"
@@ -55,6 +56,59 @@ double SpinnerDraw(double seconds) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
+// The usual count, digits and blanks only, read directly: its numeric
+// value is its digits in order, blanks being skipped wherever they stand.
+// Anything else (a sign, a point, an exponent, a letter) is left to
+// NumericValue.
+bool BlanksAndDigits(std::string_view text, std::int64_t& value) {
+  value = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Characters 28 to 35 of a Messages record, padded with blanks to eight
+// characters as FixedText pads them. The eight bytes are put together in
+// a register and stored at once: the lookups that read them as one word
+// then read what was stored as one word.
+void PaddedName(std::string_view record, char (&padded)[8]) {
+  constexpr std::uint64_t Blanks = 0x2020202020202020ull;
+  std::uint64_t name = Blanks;
+  if (record.size() >= 35) {
+    std::memcpy(&name, record.data() + 27, 8);
+  } else if (record.size() > 27) {
+    // The name is the end of the record, k characters of it.
+    const std::size_t k = record.size() - 27;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t tail;
+      std::memcpy(&tail, record.data() + record.size() - 8, 8);
+      name = (tail >> (8 * (8 - k))) | (Blanks << (8 * k));
+    } else {
+      char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+      record.substr(27).copy(bytes, k);
+      std::memcpy(&name, bytes, 8);
+    }
+  }
+  std::memcpy(padded, &name, 8);
+}
+
+// Equal names; the names of the log are eight characters long, and so
+// are most names of the list, which are compared as one word.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() != 8) return a == b;
+  std::uint64_t x;
+  std::uint64_t y;
+  std::memcpy(&x, a.data(), 8);
+  std::memcpy(&y, b.data(), 8);
+  return x == y;
+}
+
 bool SpinnerShows(const ProgramState& state, std::int32_t column) {
   return state.writer.console_is_terminal() && column >= 1 &&
          column <= state.writer.console_width();
@@ -78,7 +132,9 @@ class CaptureGuard {
 
 bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
 
-bool IsMessagesRecord(std::string_view record) { return Part(record, 1, 8) == "Messages"; }
+bool IsMessagesRecord(std::string_view record) {
+  return record.size() >= 8 && std::memcmp(record.data(), "Messages", 8) == 0;
+}
 
 int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
   const std::string_view date = Part(record, 1, 8);
@@ -93,23 +149,30 @@ int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
 
 std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
                             std::int32_t position) {
-  if (position >= 1 && position <= table.count && table.names[position] == name) return position;
+  if (position >= 1 && position <= table.count && SameName(table.names[position], name)) {
+    return position;
+  }
   return table.name_index.Find(table.names, name);
 }
 
 void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
                          std::int32_t block_position, int category) {
-  const std::string name = FixedText(Part(record, 28, 8), 8);
-  const std::int32_t i = FindConference(table, name, block_position);
+  char padded[8];
+  PaddedName(record, padded);
+  const std::int32_t i = FindConference(table, std::string_view(padded, 8), block_position);
   if (i == 0) return;
-  const double value = std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
-  // Three characters hold at most an exponent form such as 9E9: beyond a
-  // count's range, an overflow.
-  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
-        value <= std::numeric_limits<std::int32_t>::max())) {
-    throw RunError(error::Overflow);
+  const std::string_view count_text = Part(record, 21, 3);
+  std::int64_t count = 0;
+  if (!BlanksAndDigits(count_text, count)) {
+    const double value = std::nearbyint(NumericValue(count_text));  // halves to even
+    // Three characters hold at most an exponent form such as 9E9: beyond
+    // a count's range, an overflow.
+    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max())) {
+      throw RunError(error::Overflow);
+    }
+    count = static_cast<std::int64_t>(value);
   }
-  const auto count = static_cast<std::int64_t>(value);
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
   AddChecked(totals.CategoryTotals[category], count);
@@ -153,7 +216,14 @@ void TransferLogScanner(ProgramState& state) {
   const bool trimming = settings.keep_days > 0;
   if (trimming) OpenScratchLog(state);
 
-  // The bytes of each record, for the copy; only taken when trimming.
+  // The spinner shows on a terminal only, and not at all when its column
+  // lies beyond the console; neither changes during the scan, so a
+  // redirected run makes no console call per record.
+  const bool spinner = SpinnerShows(state, spinner_column);
+  // Where a record that is not in the reader's block whole is collected,
+  // and the bytes of each record for the copy (only taken when trimming):
+  // two texts for the whole log.
+  std::string spill;
   std::string raw;
   {
     CaptureGuard capture(in, trimming ? &raw : nullptr);
@@ -162,7 +232,7 @@ void TransferLogScanner(ProgramState& state) {
     bool after_counted = false;  // the record before was a counted Messages record
     while (!in.AtEnd(LogChannel)) {
       raw.clear();
-      const std::string record = in.ReadText(LogChannel);
+      const std::string_view record = in.ReadText(LogChannel, spill);
       const LogRecord copy{record, raw};
 
       if (IsDatedRecord(record)) {
@@ -173,7 +243,7 @@ void TransferLogScanner(ProgramState& state) {
         block_position = after_counted ? block_position + 1 : 1;
         if (trimming) BlockCopyStep(state, copy);
         CountMessagesRecord(table, totals, record, block_position, current_category);
-        ProgressSpinner(state, spinner_column);
+        if (spinner) ProgressSpinner(state, spinner_column);
         after_counted = true;
       } else {
         if (trimming) PlainCopyStep(state, copy);

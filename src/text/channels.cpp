@@ -14,6 +14,10 @@ ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
 
 bool ByteSource::Fill() {
   if (data_ended_ || physical_end_) return false;
+  if (capture_) {
+    capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
+    capture_from_ = 0;
+  }
   pos_ = 0;
   len_ = 0;
   raw_len_ = file_->Read(block_.data(), block_.size());
@@ -94,15 +98,17 @@ void Channels::OpenForWriting(const std::string& name, int channel) {
   c->output = files_.OpenForWriting(name);
   c->identity = c->output->Identity();
   c->buffer.reserve(WriteBufferSize);
+  c->spare.reserve(WriteBufferSize);
   channels_[channel] = std::move(c);
 }
 
 void Channels::FlushBuffer(Channel& c) {
   if (c.buffer.empty()) return;
-  std::string pending;
-  pending.swap(c.buffer);
-  c.buffer.reserve(WriteBufferSize);
-  c.output->Write(pending.data(), pending.size());
+  // The buffer is empty before the write, whatever the write does: what a
+  // failed write could not take is not written again at the close.
+  c.spare.clear();
+  c.spare.swap(c.buffer);
+  c.output->Write(c.spare.data(), c.spare.size());
 }
 
 void Channels::CloseChannel(int channel) {
@@ -132,17 +138,19 @@ Channels::Channel& Channels::Existing(int channel) {
   return *channels_[channel];
 }
 
-ByteSource& Channels::Reading(int channel) {
+ByteSource& Channels::ReadingFailure(int channel) {
   Channel& c = Existing(channel);
   if (!c.input) throw RunError(error::InputPastEndOfFile);
   return *c.input;
 }
 
-void Channels::RequireWriting(int channel) {
+void Channels::RequireWritingFailure(int channel) {
   if (!Existing(channel).output) throw RunError(error::BadFileMode);
 }
 
-void Channels::Write(int channel, std::string_view bytes) {
+// Write's way when the bytes do not fit in the buffer, or the channel
+// cannot take them.
+void Channels::WriteOut(int channel, std::string_view bytes) {
   Channel& c = Existing(channel);
   if (!c.output) throw RunError(error::BadFileMode);
   if (c.buffer.size() + bytes.size() > WriteBufferSize) {

@@ -39,6 +39,19 @@ class ByteSource {
   }
   void Consume(std::size_t n) { pos_ += n; }
 
+  // From BeginCapture to EndCapture every byte consumed is appended to the
+  // sink, a run at a time: when the block is refilled, and at the end. A
+  // read that fails between them calls DropCapture, which appends nothing.
+  void BeginCapture(std::string* sink) {
+    capture_ = sink;
+    capture_from_ = pos_;
+  }
+  void EndCapture() {
+    if (capture_) capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
+    capture_ = nullptr;
+  }
+  void DropCapture() noexcept { capture_ = nullptr; }
+
   // Bytes of the file from the byte 26 that ended the data to the physical
   // end; empty when the data ran to the physical end.
   std::string Trailer();
@@ -50,6 +63,8 @@ class ByteSource {
 
   std::unique_ptr<InputFile> file_;
   std::string block_;
+  std::string* capture_ = nullptr;
+  std::size_t capture_from_ = 0;  // the first captured byte not yet appended
   std::size_t pos_ = 0;
   std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
   std::size_t raw_len_ = 0;    // bytes read into the block
@@ -74,13 +89,27 @@ class Channels {
   void CloseAllQuietly();
 
   // The reading side of an open channel: 52 when not open, 62 when open for
-  // writing.
-  ByteSource& Reading(int channel);
+  // writing. The reader asks for it at every field, so the usual case is
+  // inline.
+  ByteSource& Reading(int channel) {
+    if (const Channel* c = Find(channel); c != nullptr && c->input) return *c->input;
+    return ReadingFailure(channel);
+  }
   // Appends bytes to a writing channel: 52 when not open (or out of range),
-  // 54 when open for reading.
-  void Write(int channel, std::string_view bytes);
+  // 54 when open for reading. Bytes that fit in the buffer are appended
+  // inline.
+  void Write(int channel, std::string_view bytes) {
+    Channel* c = Find(channel);
+    if (c != nullptr && c->output && c->buffer.size() + bytes.size() <= WriteBufferSize) {
+      c->buffer.append(bytes);
+      return;
+    }
+    WriteOut(channel, bytes);
+  }
   // Checks that a channel can take a statement (the same errors as Write).
-  void RequireWriting(int channel);
+  void RequireWriting(int channel) {
+    if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
+  }
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
 
@@ -91,9 +120,16 @@ class Channels {
     std::unique_ptr<ByteSource> input;
     std::unique_ptr<OutputFile> output;
     std::string buffer;
+    std::string spare;  // trades places with the buffer at each write-out
     FileIdentity identity;
   };
+  Channel* Find(int channel) const {
+    return channel >= 1 && channel <= MaxChannel ? channels_[channel].get() : nullptr;
+  }
   Channel& Existing(int channel);
+  ByteSource& ReadingFailure(int channel);
+  void WriteOut(int channel, std::string_view bytes);
+  void RequireWritingFailure(int channel);
   void FlushBuffer(Channel& c);
 
   FileSystem& files_;

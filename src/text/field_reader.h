@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/channels.h"
 
@@ -20,20 +21,24 @@ class FieldReader {
   void OpenForReading(const std::string& name, int channel) {
     channels_.OpenForReading(name, channel);
   }
-  std::string ReadText(int channel);
+  std::string ReadText(int channel) {
+    std::string spill;
+    return std::string(ReadText(channel, spill));
+  }
+  // The same without a text per field, for a loop over a long file: a view
+  // of the field where it stands in the reader's block, or, for a field
+  // that is not there as it reads (one that runs on past the block, or
+  // loses bytes to the rules), of `spill`, where it is collected. The view
+  // is good until the next read or end-of-file test on the channel.
+  std::string_view ReadText(int channel, std::string& spill);
   std::int16_t ReadInteger(int channel);
-  bool AtEnd(int channel);
+  bool AtEnd(int channel) { return channels_.Reading(channel).AtEnd(); }
 
   // While a capture is set, every byte that reads on that channel consume
   // is appended to it (the log copy keeps lines byte for byte with it).
   void SetCapture(std::string* sink) { capture_ = sink; }
 
  private:
-  std::string ReadQuoted(ByteSource& in);
-  std::string ReadUnquoted(ByteSource& in);
-  void Take(ByteSource& in);  // consumes the peeked byte
-  void TakeRun(ByteSource& in, std::size_t n);
-
   Channels& channels_;
   std::string* capture_ = nullptr;
 };
