@@ -1,7 +1,12 @@
 #!/bin/sh
-# Checks what building and testing XFERSUM needs: a C++20 compiler, CMake,
-# GoogleTest and faketime (and for the tests man-db and ansilove). What is missing is installed with apt-get when
-# we are root or have sudo; otherwise we stop and print the command to run.
+# Checks what building XFERSUM needs: a C++20 compiler, make, CMake and
+# GoogleTest (the build includes the test suite). With the argument
+# "test", it also checks what running the tests needs: faketime (tests
+# that run the program at a fixed date), man-db (the manual page test) and
+# ansilove (the test that remakes the bulletin pictures).
+#
+# What is missing is installed with apt-get when we are root or can use
+# sudo without a password; otherwise we stop and print the command to run.
 set -u
 
 missing=""
@@ -9,9 +14,8 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
-# The tests also check the manual page and remake the bulletin pictures.
 if [ "${1:-}" = test ]; then
+  command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v ansilove >/dev/null 2>&1 || missing="$missing ansilove"
 fi
