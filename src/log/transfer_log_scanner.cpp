@@ -34,12 +34,15 @@ std::string_view Part(std::string_view record, std::size_t start, std::size_t n)
   return record.substr(start - 1, n);
 }
 
+[[noreturn]] void ThrowOverflow() { throw RunError(error::Overflow); }
+
 // Counts are 32-bit; a sum beyond that range is an overflow, not a wrap.
-void AddChecked(std::int32_t& total, std::int64_t count) {
+// (Three of these per counted record: the throw is kept out of line.)
+inline void AddChecked(std::int32_t& total, std::int64_t count) {
   const std::int64_t sum = static_cast<std::int64_t>(total) + count;
   if (sum < std::numeric_limits<std::int32_t>::min() ||
       sum > std::numeric_limits<std::int32_t>::max()) {
-    throw RunError(error::Overflow);
+    ThrowOverflow();
   }
   total = static_cast<std::int32_t>(sum);
 }

@@ -92,12 +92,7 @@ void AppendChecked(std::string& field, std::string_view bytes, std::size_t limit
 }
 
 void SkipBlanks(ByteSource& in) {
-  for (;;) {
-    const std::string_view window = in.Window();
-    const std::size_t i = LeadingBlanks(window);
-    in.Consume(i);
-    if (i < window.size() || window.empty()) return;
-  }
+  while (in.Peek() == Blank) in.Skip();
 }
 
 // After a field: a comma, or a CR with an LF directly behind it, is
@@ -150,7 +145,8 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
   for (;;) {
     const std::string_view window = in.Window();
     if (window.empty()) break;
-    const std::size_t i = FindUnquotedStop(window);
+    std::size_t i = 0;
+    while (i < window.size() && !IsUnquotedStop(window[i])) ++i;
     AppendChecked(field, window.substr(0, i), MaxFieldLength);
     in.Consume(i);
     if (i == window.size()) continue;
