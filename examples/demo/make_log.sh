@@ -1,18 +1,22 @@
 #!/bin/sh
 # Writes the demo board's transfer log, transfer.log, for the last ten
 # days up to today, and brings the status file's last transfer up to date,
-# so that the four-day window of a run always finds traffic. Run it in the
-# directory the demo was copied to (scripts/lay_out_demo.sh does), never in
+# so that the four-day window of a run always finds traffic. It writes into
+# the current directory: run it as "sh make_log.sh" in the directory the
+# demo's data files were copied to (scripts/lay_out_demo.sh does), never in
 # the source tree.
 #
 # The log is invented. Each day has a few calls to the hub; each call
 # exports a packet and imports one, and each packet has a block of
 # "Messages" lines, one per conference, with its count in columns 21 to 23
-# and the conference's name from column 28. Some blocks list their
-# conferences in another order than the conference list, some name a
-# conference the board does not carry (OLDNEWS), and the log holds the
-# other kinds of lines a mailer writes: calls, errors, files received, and
-# packets sent and requested. Lines end in CR LF.
+# and the conference's name from column 28. Columns count from the first
+# character of a line that is not a blank or a tab, since the reader drops
+# the blanks and tabs a line begins with: the six blanks in front of
+# "Messages" do not count. Some blocks list their conferences in another
+# order than the conference list, some name a conference the board does
+# not carry (OLDNEWS), and the log holds the other kinds of lines a mailer
+# writes: calls, errors, files received, and packets sent and requested.
+# Lines end in CR LF.
 #
 # The counts come from a fixed sequence of numbers, not from the clock, so
 # the log of a given day is the same wherever it is made.
@@ -101,9 +105,10 @@ awk -v dates="$dates" '
     }
     close("transfer.log")
 
-    # The status file: its second line names the last call, from column 25.
+    # The status file: its second line names the last call, from column 25
+    # ("Last transfer completed" and one blank are columns 1 to 24).
     printf "DemoNet mailer status\r\n" > "status.dat"
-    printf "Last transfer completed  %s with hub 99:100/1\r\n", last_call > "status.dat"
+    printf "Last transfer completed %s with hub 99:100/1\r\n", last_call > "status.dat"
     printf "Next call scheduled at 12:00\r\n" > "status.dat"
     close("status.dat")
   }
