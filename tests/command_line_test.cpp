@@ -220,6 +220,14 @@ TEST(CommandLineCheck, SettingsAsARunReadsThem) {
   long_title[0] = std::string(80, 'T');
   std::vector<std::string> tab = DemoSettings();
   tab[2] = "DemoNet\t";
+  std::vector<std::string> word_after_quote = DemoSettings();
+  word_after_quote[0] = "\"Best\" BBS";
+  std::vector<std::string> unclosed = DemoSettings();
+  unclosed[0] = "\"Best BBS";
+  // The unclosed quote takes in the rest of the file, line ends and all.
+  std::string swallowed = "Best BBS";
+  for (std::size_t i = 1; i < unclosed.size(); ++i) swallowed += "^M^J" + unclosed[i];
+  swallowed += "^M^J";
 
   std::string lf_only;
   std::string joined;
@@ -239,8 +247,20 @@ TEST(CommandLineCheck, SettingsAsARunReadsThem) {
        {SettingLine(1, "title", "[My BBS]"), SettingLine(2, "board_name", "[Inc.]"),
         SettingLine(3, "network_name", "[The Demo Board]"), SettingLine(16, "colour_file", "[Yes]"),
         "    exists, 17 fields, lines end in CR LF",
-        "    a run reads the first 16 and ignores the rest; an unquoted comma, or a word",
+        "    a run reads the first 16 and ignores the rest; an unquoted comma, a word",
         "  colour file [Yes]", "    not read: use_colour_file does not begin with Y"}},
+      {"a word after a closing quote",
+       CrLf(word_after_quote),
+       {SettingLine(1, "title", "[Best]"), SettingLine(2, "board_name", "[BBS]"),
+        SettingLine(3, "network_name", "[The Demo Board]"),
+        "    exists, 17 fields, lines end in CR LF",
+        "    after a closing double quote or a word after the number of days moves every"}},
+      {"a quote that is not closed",
+       CrLf(unclosed),
+       {SettingLine(1, "title", "[" + swallowed + "]"),
+        SettingLine(2, "board_name", "-- a run stops here: error 62 \"Input past end of file\""),
+        "    exists, 1 field, lines end in CR LF",
+        "    a value holds a line end (^M^J): a double quote that is not closed on its"}},
       {"the comma between quotes",
        CrLf(quoted),
        {SettingLine(1, "title", "[My BBS, Inc.]"), SettingLine(2, "board_name", "[The Demo Board]"),
@@ -305,6 +325,10 @@ TEST(CommandLineCheck, WhatARunDoes) {
   no_trim[12] = "0";
   std::vector<std::string> bad_name = DemoSettings();
   bad_name[9] = "last+.asc";
+  std::vector<std::string> no_old_name = DemoSettings();
+  no_old_name[13] = "";
+  std::vector<std::string> no_old_name_untrimmed = no_old_name;
+  no_old_name_untrimmed[12] = "0";
 
   struct Case {
     const char* name;
@@ -341,6 +365,12 @@ TEST(CommandLineCheck, WhatARunDoes) {
        no_trim,
        {},
        {"  log: counted, not trimmed (keep_days is 0; a number above 0 trims it)"}},
+      {"no old log name while trimming",
+       no_old_name,
+       {},
+       {"  log: counted, then trimmed to 7 days; the copy is made in [SCRATCH.LOG]",
+        "    Warning: old_log_name is empty, so the log cannot be renamed to it: a run",
+        "    is left in [SCRATCH.LOG]"}},
       {"conference list of five lines",
        DemoSettings(),
        {{"confs.lst", CrLf({"1", "2", "3", "4", "5"})}},
@@ -356,7 +386,7 @@ TEST(CommandLineCheck, WhatARunDoes) {
        DemoSettings(),
        {{"transfer.log", ""}},
        {"  transfer log [transfer.log]", "    does not exist",
-        "    a run stops here with error 53 \"File not found\"",
+        "    a run that gets this far stops here with error 53 \"File not found\"",
         "  conferences: 3 conferences from the conference list",
         "  then it stops at the transfer log with error 53 \"File not found\""}},
       {"log with trailing blanks",
@@ -401,6 +431,11 @@ TEST(CommandLineCheck, WhatARunDoes) {
     }
     EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
   }
+  // An empty old log name matters only when the log is trimmed.
+  Board untrimmed;
+  LayOutBoard(untrimmed, no_old_name_untrimmed);
+  const std::string out = untrimmed.Run({"--check"});
+  EXPECT_EQ(out.find("old_log_name is empty"), std::string::npos) << out;
 }
 
 TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {

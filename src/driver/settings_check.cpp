@@ -262,12 +262,29 @@ int ReadStop(const FieldCount& count, std::int64_t needed) {
   return 0;
 }
 
+// The files are checked one after the other, so a run may stop at an
+// earlier one before it opens this one.
 void OpenStopLine(Report& r, const FieldCount& count) {
-  if (count.open_error != 0) r.Line("    a run stops here with " + ErrorText(count.open_error));
+  if (count.open_error != 0) {
+    r.Line("    a run that gets this far stops here with " + ErrorText(count.open_error));
+  }
 }
 
-// The settings list; gives true when the settings read as a run reads them.
-bool SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
+// What the settings list found.
+struct SettingsRead {
+  bool complete = false;         // all sixteen read, as a run reads them
+  bool line_end_inside = false;  // a value read holds a CR or an LF
+};
+
+// Only a field that begins with a double quote keeps a line end: it takes
+// in the lines after it up to the closing quote.
+bool HoldsLineEnd(std::string_view value) {
+  return value.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The settings list.
+SettingsRead SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
+  SettingsRead result;
   r.Line("Settings, by position");
   int stop_number = 0;
   try {
@@ -279,7 +296,7 @@ bool SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
   if (stop_number != 0 && count.open_error != 0) {
     r.Line("  " + std::string(SettingsFileName) + " cannot be read: " + ErrorText(stop_number));
     r.Line("  A run stops here, before its banner.");
-    return false;
+    return result;
   }
   // The count reads the fields in the order of the settings phase, so it
   // tells how far that phase got before it stopped.
@@ -290,7 +307,9 @@ bool SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
     line = std::string(4 - line.size(), ' ') + line + " " + SettingFields[position].name;
     line += std::string(24 - line.size(), ' ');
     if (position <= read) {
-      line += Bracketed(SettingValue(state.settings, position));
+      const std::string value = SettingValue(state.settings, position);
+      result.line_end_inside = result.line_end_inside || HoldsLineEnd(value);
+      line += Bracketed(value);
     } else if (position == read + 1) {
       line += "-- a run stops here: " + ErrorText(stop_number);
     } else {
@@ -307,13 +326,21 @@ bool SettingsSection(Report& r, ProgramState& state, const FieldCount& count) {
     }
     r.Line(line);
   }
-  return stop_number == 0;
+  result.complete = stop_number == 0;
+  return result;
 }
 
-void SettingsFileNote(Report& r, const FieldCount& count) {
-  if (count.open_error != 0 || count.read_error != 0 || count.fields <= SettingCount) return;
-  r.Line("    a run reads the first 16 and ignores the rest; an unquoted comma, or a word");
-  r.Line("    after the number of days, moves every later setting by one: check the list");
+void SettingsFileNotes(Report& r, const FieldCount& count, const SettingsRead& read) {
+  if (count.open_error != 0) return;
+  if (read.line_end_inside) {
+    r.Line("    a value holds a line end (^M^J): a double quote that is not closed on its");
+    r.Line("    line takes in the lines after it, up to the next double quote or the end");
+    r.Line("    of the file");
+  }
+  if (count.read_error != 0 || count.fields <= SettingCount) return;
+  r.Line("    a run reads the first 16 and ignores the rest; an unquoted comma, a word");
+  r.Line("    after a closing double quote or a word after the number of days moves every");
+  r.Line("    later setting by one: check the list");
 }
 
 enum class Colours { FromFile, Defaults, DefaultsNoEmptyLine };
@@ -540,7 +567,14 @@ void Outline(Report& r, const Settings& s, const Findings& f) {
   if (Trimming(s)) {
     r.Line("  log: counted, then trimmed to " + Counted(s.keep_days, "day", "days") +
            "; the copy is made in " + Bracketed(ScratchName(s)));
-    r.Line("    and the previous log is kept as " + Bracketed(OldLogName(s)));
+    if (s.old_log_name.empty()) {
+      // The rotation's commands name no old log: the rename fails.
+      r.Line("    Warning: old_log_name is empty, so the log cannot be renamed to it: a run");
+      r.Line("    shows \"Log not trimmed\", the log stays as it was and the trimmed copy");
+      r.Line("    is left in " + Bracketed(ScratchName(s)));
+    } else {
+      r.Line("    and the previous log is kept as " + Bracketed(OldLogName(s)));
+    }
   } else {
     r.Line("  log: counted, not trimmed (keep_days is " + std::to_string(s.keep_days) +
            "; a number above 0 trims it)");
@@ -607,13 +641,13 @@ void CheckSettings(Host& host) {
   r.Line();
 
   const FieldCount settings_count = CountFields(state, SettingsFileName, KeepDaysPosition);
-  const bool settings_read = SettingsSection(r, state, settings_count);
+  const SettingsRead settings_read = SettingsSection(r, state, settings_count);
 
   r.Line();
   r.Line("Files a run reads");
   FileEntry(r, state, "settings file", SettingsFileName, settings_count, SettingCount);
-  SettingsFileNote(r, settings_count);
-  if (settings_read) {
+  SettingsFileNotes(r, settings_count, settings_read);
+  if (settings_read.complete) {
     RunSections(r, state);
   } else if (settings_count.open_error == 0) {
     r.Line();

@@ -17,8 +17,9 @@ namespace xfersum {
 //     selected, the conference list, the transfer log, the status file):
 //     whether it can be opened, how many fields it holds and how its lines
 //     end;
-//   - what a run would do: the colours, the trimming, each bulletin
-//     written or skipped;
+//   - what a run would do: the colours, the trimming (with a warning when
+//     the log is trimmed but old_log_name is empty), each bulletin written
+//     or skipped;
 //   - a warning for every two settings that name the same file.
 // Files are only opened for reading: nothing is written, created, renamed
 // or removed, and no command runs.
