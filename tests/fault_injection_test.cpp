@@ -1,0 +1,401 @@
+// Faults of the host in whole runs of the built program, under faketime on
+// 5 July 1991 with the built-in command interpreter: the disk full while
+// the scratch log or a bulletin is written, files that cannot be created,
+// read-only directories, a status file that is a directory; and, in memory,
+// a conference list that is gone by its second pass. Each run ends with
+// the stop report of its error and exit status 0; the transfer log is as it
+// was when the failure comes before the rotation, and trimmed exactly as in
+// a normal run when it comes after.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "fakes.h"
+#include "program_run.h"
+
+namespace xfersum {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A dated record: the date in characters 1 to 8, the direction word from 26.
+std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
+  std::string r = date + " " + time;
+  r.resize(25, ' ');
+  return r + word;
+}
+
+// A Messages record: the count in characters 21 to 23, the name in 28 to 35.
+std::string Msgs(const std::string& count3, const std::string& name) {
+  std::string r = "Messages";
+  r.resize(20, ' ');
+  return r + count3 + "    " + name;
+}
+
+// A name of the settings as the host spells it.
+std::string HostName(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+constexpr int Conferences = 40;  // a summary bulletin of several KB
+
+// The board: 40 conferences CONF0001 to CONF0040, a log whose kept part
+// (keep_days 1: today only) is a few hundred bytes, and `extra_today`
+// further records of one message each for CONF0001 in today's export.
+struct Board {
+  std::string bulletins[6] = {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"};
+  std::string status_file = "status.dat";
+  std::string log_file = "transfer.log";
+  std::string use_colour_file = "N";
+  int extra_today = 0;
+
+  std::string Settings() const {
+    return CrLf({"Fault Test", "Fault Board", "FaultNet", status_file, "confs.lst", log_file,
+                 bulletins[0], bulletins[1], bulletins[2], bulletins[3], bulletins[4], bulletins[5],
+                 "1", "transfer.old", use_colour_file, "colors.dat"});
+  }
+  static std::string ConferenceList() {
+    std::vector<std::string> lines = {"Fault Board", "Conference list", "3", "4", "5", "6", "7", "8", "---"};
+    for (int i = 1; i <= Conferences; ++i) {
+      char line[40];
+      std::snprintf(line, sizeof line, "%04dCONF%04d  conference %d", i, i, i);
+      lines.push_back(line);
+    }
+    return CrLf(lines);
+  }
+  std::vector<std::string> TodaysExport() const {
+    std::vector<std::string> lines = {Dated("07-05-91", "09:00:00", "Export of mail"),
+                                      "   " + Msgs(" 12", "CONF0001"), "   " + Msgs("  3", "CONF0002")};
+    for (int i = 0; i < extra_today; ++i) lines.push_back("   " + Msgs("  1", "CONF0001"));
+    return lines;
+  }
+  std::string Log() const {
+    std::vector<std::string> lines = {"Transfer log of Fault Board",
+                                      Dated("07-01-91", "08:00:00", "Export of mail"),
+                                      "   " + Msgs("  4", "CONF0001")};
+    for (const std::string& line : TodaysExport()) lines.push_back(line);
+    for (const std::string& line : {std::string("    File Received: NODELIST.A12"),
+                                    Dated("07-05-91", "10:00:00", "Import from hub"),
+                                    "   " + Msgs("  5", "CONF0003"), std::string("     Mail sent to 1:2/3")}) {
+      lines.push_back(line);
+    }
+    return CrLf(lines);
+  }
+  // The log after a normal run: from the first record of today on, the
+  // Messages and File Received records indented by six blanks, the "sent
+  // to" record by seven, dated records by none.
+  std::string TrimmedLog() const {
+    std::vector<std::string> lines;
+    for (std::string line : TodaysExport()) {
+      if (line.rfind("   Messages", 0) == 0) line = "      " + line.substr(3);
+      lines.push_back(line);
+    }
+    lines.push_back("      File Received: NODELIST.A12");
+    lines.push_back(Dated("07-05-91", "10:00:00", "Import from hub"));
+    lines.push_back("      " + Msgs("  5", "CONF0003"));
+    lines.push_back("       Mail sent to 1:2/3");
+    return CrLf(lines);
+  }
+  // The console up to and including the trimming report.
+  std::string ConsoleThroughTrimming() const {
+    const std::string colours = use_colour_file == "Y"
+                                    ? "\r\nRetrieving data from COLORS.DAT    Done \r\n"
+                                    : "\r\nUsing default colors\r\n";
+    std::string log_upper = log_file;
+    for (char& c : log_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
+           "               Compiled on 07/05/91\r\n"
+           "Running on Fault Board for FaultNet Network\r\n" +
+           colours + "\r\nCounting conferences      " + std::to_string(Conferences) +
+           "  Found\r\n"
+           "\r\nGetting conference names from CONFS.LST    Done\r\n"
+           "\r\nCounting messages in " + log_upper + "   \r\n"
+           "  Messages Out:  " + std::to_string(15 + extra_today) + "   Messages In:  5 \r\n"
+           "\r\nTrimmed " + log_upper + " to  1  days in length\r\n";
+  }
+
+  void LayOut(const TempDir& dir) const {
+    WriteFile(dir / "xfersum.cfg", Settings());
+    WriteFile(dir / "confs.lst", ConferenceList());
+    WriteFile(dir / HostName(log_file), Log());
+    WriteFile(dir / status_file, CrLf({"FaultNet", "07-05-91 10:00:00 Polled the hub with success"}));
+    std::string colours;
+    for (int i = 0; i < 32; ++i) colours += "hred,blue\r\n";
+    WriteFile(dir / "colors.dat", colours);
+  }
+};
+
+// The stop report of a run-time error message, as a regular expression.
+std::string Stop(const std::string& message) {
+  return message + " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+std::string Escaped(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+struct FaultRun {
+  std::string console;
+  int exit_status = -1;
+};
+
+// Runs the program in `dir` from a shell script: `prelude` first (in the
+// subshell the program runs in, so a `ulimit` binds the program), then the
+// program, with `wrap` in front of its command. Standard output goes
+// through a pipe, so that a file-size limit does not cut the console.
+FaultRun RunWithFault(const TempDir& dir, const std::string& prelude, const std::string& wrap = "") {
+  WriteFile(dir / ".run.sh",
+            "cd '" + dir.path() + "' || exit 1\n"
+            "(\n" + prelude + "\n" + wrap + " env -u COMSPEC faketime '1991-07-05 12:00:00' '" +
+                XFERSUM_BINARY + "' </dev/null 2>&1\n"
+            "echo $? >.status\n"
+            ") | cat >.console\n");
+  FaultRun run;
+  EXPECT_EQ(std::system(("sh '" + (dir / ".run.sh") + "'").c_str()), 0);
+  run.console = ReadFile(dir / ".console");
+  run.exit_status = std::atoi(ReadFile(dir / ".status").c_str());
+  for (const char* name : {".run.sh", ".console", ".status"}) unlink((dir / name).c_str());
+  return run;
+}
+
+// `wrap` for a run in which the directory `ro` of the run's directory is
+// read-only for everyone, root included: a read-only bind mount in a new
+// user and mount namespace. Empty when the host allows no such namespace.
+std::string ReadOnlyMountWrap(const TempDir& dir) {
+  const std::string wrap =
+      "unshare -rm sh -c 'mount --bind ro ro && mount -o remount,bind,ro ro && exec \"$@\"' sh";
+  mkdir((dir / "ro").c_str(), 0777);
+  const std::string probe = "cd '" + dir.path() + "' && " + wrap +
+                            " sh -c '! touch ro/probe' >/dev/null 2>&1 && test ! -e ro/probe";
+  return std::system(probe.c_str()) == 0 ? wrap : "";
+}
+
+TEST(FaultInjection, NormalRunOfTheBoard) {
+  // The baseline the faults after the rotation are held against.
+  TempDir dir;
+  Board board;
+  board.LayOut(dir);
+  const FaultRun run = RunWithFault(dir, "");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.console.substr(0, board.ConsoleThroughTrimming().size()), board.ConsoleThroughTrimming());
+  EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos) << run.console;
+  EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog());
+  EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log());
+  EXPECT_FALSE(FileExists(dir / "SCRATCH.LOG"));
+  // What the disk-full cases rely on: "ulimit -f 4" allows 2048 bytes (4096
+  // where the shell counts blocks of 1024), which the trimmed log stays
+  // below and the summary bulletin goes beyond.
+  EXPECT_LT(board.TrimmedLog().size(), 2048u);
+  EXPECT_GT(ReadFile(dir / "sum.ans").size(), 4096u);
+}
+
+// Faults that strike after the rotation: the log is trimmed as in a normal
+// run, the old log is the log as it was, and the run stops in a later phase.
+TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
+  struct Case {
+    const char* name;
+    std::string prelude;                   // shell lines before the program
+    void (*prepare)(const TempDir&, Board&);
+    std::string after_trimming;            // console after the trimming report, a regex
+  };
+  const std::string bulletins = "\r\nPrinting Bulletins             ";
+  const Case cases[] = {
+      {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
+       [](const TempDir&, Board&) {}, bulletins + "\r\n" + Stop("Disk full")},
+      {"the plain summary bulletin's name is a directory", "",
+       [](const TempDir& dir, Board&) { mkdir((dir / "sum.asc").c_str(), 0777); },
+       bulletins + "  ANSI Done \r\n" + Stop("Path/File access error")},
+      {"a directory in the bulletin's name is a regular file", "",
+       [](const TempDir& dir, Board& b) {
+         WriteFile(dir / "plain", "a file, not a directory\r\n");
+         b.bulletins[1] = "plain\\sum.asc";
+       },
+       bulletins + "  ANSI Done \r\n" + Stop("Path not found")},
+      {"the status file is a directory", "",
+       [](const TempDir& dir, Board& b) {
+         b.status_file = "status.dir";
+         mkdir((dir / "status.dir").c_str(), 0777);
+       },
+       "\r\n" + Stop("Path/File access error")},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Board board;
+    board.LayOut(dir);
+    c.prepare(dir, board);
+    WriteFile(dir / "xfersum.cfg", board.Settings());
+    const FaultRun run = RunWithFault(dir, c.prelude);
+    EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
+    EXPECT_TRUE(std::regex_match(
+        run.console, std::regex(Escaped(board.ConsoleThroughTrimming()) + c.after_trimming)))
+        << "case: " << c.name << "\n" << run.console;
+    EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog()) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log()) << "case: " << c.name;
+    EXPECT_FALSE(FileExists(dir / "SCRATCH.LOG")) << "case: " << c.name;
+  }
+}
+
+// Faults that strike before the rotation: the log is as it was, there is no
+// old log, no bulletin is written; the scratch log holds what was copied.
+TEST(FaultInjection, BeforeTheRotationTheLogStays) {
+  struct Case {
+    const char* name;
+    int extra_today;          // records of today beyond the usual few
+    std::string console_end;  // the console after the scan's label, a regex
+  };
+  const Case cases[] = {
+      // The copy outgrows the channel's buffer, so the write fails during
+      // the scan, before its totals.
+      {"disk full while the scratch log is written during the scan", 3000, "\r\n" + Stop("Disk full")},
+      // The copy fits in the buffer and fails when it is forced to the
+      // disk, after the totals and before the first command.
+      {"disk full when the scratch log is forced to the disk", 200,
+       "\r\n  Messages Out:  215   Messages In:  5 \r\n\r\n" + Stop("Disk full")},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Board board;
+    board.extra_today = c.extra_today;
+    board.LayOut(dir);
+    const FaultRun run = RunWithFault(dir, "ulimit -f 4");
+    const std::string through_label =
+        board.ConsoleThroughTrimming().substr(0, board.ConsoleThroughTrimming().find("\r\n  Messages Out"));
+    EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
+    EXPECT_TRUE(std::regex_match(run.console, std::regex(Escaped(through_label) + c.console_end)))
+        << "case: " << c.name << "\n" << run.console;
+    EXPECT_EQ(ReadFile(dir / "transfer.log"), board.Log()) << "case: " << c.name;
+    EXPECT_FALSE(FileExists(dir / "transfer.old")) << "case: " << c.name;
+    EXPECT_FALSE(FileExists(dir / "sum.ans")) << "case: " << c.name;
+    // The scratch log holds the start of the copy, as far as the limit.
+    const std::string scratch = ReadFile(dir / "SCRATCH.LOG");
+    EXPECT_FALSE(scratch.empty()) << "case: " << c.name;
+    EXPECT_EQ(board.TrimmedLog().substr(0, scratch.size()), scratch) << "case: " << c.name;
+  }
+}
+
+// A read-only directory, for root as well: a read-only mount. With the log
+// there the scratch log cannot be created, before any record is read; with
+// the bulletins there the first bulletin cannot be, after the rotation.
+TEST(FaultInjection, ReadOnlyDirectory) {
+  struct Case {
+    const char* name;
+    bool log_there;
+  };
+  const Case cases[] = {{"the log's directory", true}, {"the bulletins' directory", false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string wrap = ReadOnlyMountWrap(dir);
+    if (wrap.empty() && geteuid() == 0) {
+      GTEST_SKIP() << "no user and mount namespace for a read-only mount, and root ignores "
+                      "permission bits";
+    }
+    Board board;
+    if (c.log_there) {
+      board.log_file = "ro\\transfer.log";
+    } else {
+      for (std::string& name : board.bulletins) name = "ro\\" + name;
+    }
+    board.LayOut(dir);
+    if (wrap.empty()) chmod((dir / "ro").c_str(), 0555);  // a user: permission bits will do
+    const FaultRun run = RunWithFault(dir, "", wrap);
+    EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
+    const std::string through = board.ConsoleThroughTrimming();
+    if (c.log_there) {
+      const std::string through_label = through.substr(0, through.find("\r\n  Messages Out"));
+      EXPECT_TRUE(std::regex_match(run.console,
+                                   std::regex(Escaped(through_label) + "\r\n" + Stop("Path/File access error"))))
+          << "case: " << c.name << "\n" << run.console;
+      EXPECT_EQ(ReadFile(dir / "ro/transfer.log"), board.Log()) << "case: " << c.name;
+      EXPECT_FALSE(FileExists(dir / "ro/SCRATCH.LOG")) << "case: " << c.name;
+      EXPECT_FALSE(FileExists(dir / "ro/transfer.old")) << "case: " << c.name;
+    } else {
+      EXPECT_TRUE(std::regex_match(
+          run.console, std::regex(Escaped(through) + "\r\nPrinting Bulletins             \r\n" +
+                                  Stop("Path/File access error"))))
+          << "case: " << c.name << "\n" << run.console;
+      EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog()) << "case: " << c.name;
+      EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log()) << "case: " << c.name;
+    }
+    chmod((dir / "ro").c_str(), 0777);
+  }
+}
+
+TEST(FaultInjection, WithTheColourFileTheReportIsFatal) {
+  TempDir dir;
+  Board board;
+  board.use_colour_file = "Y";
+  board.LayOut(dir);
+  const FaultRun run = RunWithFault(dir, "ulimit -f 4");
+  EXPECT_EQ(run.exit_status, 0);
+  // The first item after the label fits on its line, so it follows it.
+  EXPECT_TRUE(std::regex_match(
+      run.console,
+      std::regex(Escaped(board.ConsoleThroughTrimming()) +
+                 "\r\nPrinting Bulletins             Unrecoverable program error-- 61 \r\n"
+                 "  Closing all open files and \r\n  halting program execution\r\n\r\n\r\n" +
+                 Stop("STOP"))))
+      << run.console;
+  EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog());
+  EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log());
+}
+
+// The conference list is read twice; one that is gone by the second pass
+// stops the run with 53 at the second opening, before the log is touched.
+class VanishingList : public testing::MemoryFileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
+    auto file = MemoryFileSystem::OpenForReading(name);
+    if (name == "confs.lst") files.erase(name);  // the open file keeps its bytes
+    return file;
+  }
+};
+
+TEST(FaultInjection, ConferenceListGoneBeforeTheSecondPass) {
+  testing::FakeConsole console;
+  VanishingList files;
+  testing::FixedClock clock;
+  testing::RecordingCommands commands;
+  Host host{console, files, clock, commands};
+  Board board;
+  files.files["xfersum.cfg"] = board.Settings();
+  files.files["confs.lst"] = Board::ConferenceList();
+  files.files["transfer.log"] = board.Log();
+  files.files["status.dat"] = CrLf({"FaultNet", "07-05-91 10:00:00 Polled the hub with success"});
+
+  RunProgram(host);
+
+  const std::string through = board.ConsoleThroughTrimming();
+  const std::string through_count = through.substr(0, through.find("\r\nGetting conference names"));
+  EXPECT_TRUE(std::regex_match(
+      console.out, std::regex(Escaped(through_count) + "\r\nGetting conference names from CONFS.LST    \r\n" +
+                              Stop("File not found"))))
+      << console.out;
+  EXPECT_EQ(files.files["transfer.log"], board.Log());
+  EXPECT_EQ(files.files.count("SCRATCH.LOG"), 0u);
+  EXPECT_EQ(files.files.count("transfer.old"), 0u);
+  EXPECT_TRUE(commands.asked.empty());
+}
+
+}  // namespace
+}  // namespace xfersum
