@@ -15,12 +15,13 @@ constexpr int ScratchChannel = 2;
 
 bool Trimming(const ProgramState& state) { return state.settings.keep_days > 0; }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
+bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
 
-bool BeginsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
+// A read that ended by consuming a line end: CR LF, or a lone CR. (Asked
+// of every record, so the bytes are looked at directly.)
+bool EndsInCr(std::string_view raw) { return !raw.empty() && raw.back() == '\r'; }
+bool EndsInCrLf(std::string_view raw) {
+  return raw.size() >= 2 && raw[raw.size() - 2] == '\r' && raw.back() == '\n';
 }
 
 // A record of the usual form: it begins a line and its bytes are only
@@ -42,15 +43,36 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
 }
 
 // The read ended by consuming a line end, so the next record begins a line.
-bool EndsLine(std::string_view raw) { return EndsWith(raw, "\r") || EndsWith(raw, "\r\n"); }
+bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
+
+// A line that stands in the log as the copy writes it: its indentation in
+// blanks, the record, CR LF. Such a line is copied as it was read, in one
+// piece, which is what the two items of a usual line would write.
+bool StandsIndented(const LogRecord& record, std::size_t indentation) {
+  const std::string_view raw = record.raw;
+  if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
+  for (std::size_t i = 0; i < indentation; ++i) {
+    if (raw[i] != ' ') return false;
+  }
+  // The reader shows a usual field and its bytes in the same block, so
+  // the field is most often those very bytes.
+  const std::string_view text = raw.substr(indentation, record.field.size());
+  return text.data() == record.field.data() || text == record.field;
+}
 
 void CopyRecord(ProgramState& state, const LogRecord& record) {
+  const std::int64_t indentation = Indentation(record.field);
+  if (StandsIndented(record, static_cast<std::size_t>(indentation))) {
+    // The bytes of the line, as they were read; nothing to lay out.
+    state.channels.Write(ScratchChannel, record.raw);
+    return;
+  }
   FormattedWriter& out = state.writer;
   out.BeginStatement(ScratchChannel);
   if (IsUsualLine(record, state.log_copy.at_line_start)) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
-    out.PutText(Spaces(Indentation(record.field)), ItemEnd::KeepLine);
+    out.PutText(Spaces(indentation), ItemEnd::KeepLine);
     out.PutText(record.field, ItemEnd::EndLine);
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
@@ -117,8 +139,27 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
   };
 }
 
+namespace {
+
+// Whether the record holds "sent to" or "requested from". Every record is
+// asked, so the search does not start at each "s" or "r" (of which a
+// Messages record has several) but at each "o": both texts end in a word
+// with one, and few log lines hold another.
+bool HoldsSentOrRequested(std::string_view record) {
+  constexpr std::string_view SentTo = "sent to";            // the "o" at 6
+  constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
+  std::size_t at = record.find('o');
+  for (; at != std::string_view::npos; at = record.find('o', at + 1)) {
+    if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
+    if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::int64_t Indentation(std::string_view record) {
-  if (FindText(record, "sent to") > 0 || FindText(record, "requested from") > 0) return 7;
+  if (HoldsSentOrRequested(record)) return 7;
   if (BeginsWith(record, "Messages") || BeginsWith(record, "File Received") ||
       BeginsWith(record, "ERROR :")) {
     return 6;

@@ -117,20 +117,6 @@ bool SpinnerShows(const ProgramState& state, std::int32_t column) {
          column <= state.writer.console_width();
 }
 
-// Clears the reader's capture however the scan ends.
-class CaptureGuard {
- public:
-  CaptureGuard(FieldReader& reader, std::string* sink) : reader_(reader) {
-    reader_.SetCapture(sink);
-  }
-  ~CaptureGuard() { reader_.SetCapture(nullptr); }
-  CaptureGuard(const CaptureGuard&) = delete;
-  CaptureGuard& operator=(const CaptureGuard&) = delete;
-
- private:
-  FieldReader& reader_;
-};
-
 }  // namespace
 
 bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
@@ -224,37 +210,33 @@ void TransferLogScanner(ProgramState& state) {
   // redirected run makes no console call per record.
   const bool spinner = SpinnerShows(state, spinner_column);
   // Where a record that is not in the reader's block whole is collected,
-  // and the bytes of each record for the copy (only taken when trimming):
-  // two texts for the whole log.
+  // and the bytes each record was read from, for the copy (only taken when
+  // trimming): two texts for the whole log.
   std::string spill;
-  std::string raw;
-  {
-    CaptureGuard capture(in, trimming ? &raw : nullptr);
-    int current_category = 0;
-    std::int32_t block_position = 0;
-    bool after_counted = false;  // the record before was a counted Messages record
-    while (!in.AtEnd(LogChannel)) {
-      raw.clear();
-      const std::string_view record = in.ReadText(LogChannel, spill);
-      const LogRecord copy{record, raw};
+  FieldReader::Consumed raw;
+  int current_category = 0;
+  std::int32_t block_position = 0;
+  bool after_counted = false;  // the record before was a counted Messages record
+  while (!in.AtEnd(LogChannel)) {
+    const std::string_view record = in.ReadText(LogChannel, spill, trimming ? &raw : nullptr);
+    const LogRecord copy{record, raw.bytes};
 
-      if (IsDatedRecord(record)) {
-        if (trimming && !state.copying) CopyStartTest(state, copy);
-        if (!after_counted) current_category = ClassifyTransfer(record, state.calendar);
-      }
-      if (current_category > 0 && IsMessagesRecord(record)) {
-        block_position = after_counted ? block_position + 1 : 1;
-        if (trimming) BlockCopyStep(state, copy);
-        CountMessagesRecord(table, totals, record, block_position, current_category);
-        if (spinner) ProgressSpinner(state, spinner_column);
-        after_counted = true;
-      } else {
-        if (trimming) PlainCopyStep(state, copy);
-        after_counted = false;
-      }
+    if (IsDatedRecord(record)) {
+      if (trimming && !state.copying) CopyStartTest(state, copy);
+      if (!after_counted) current_category = ClassifyTransfer(record, state.calendar);
     }
-    if (trimming) EndOfLogCopy(state);
+    if (current_category > 0 && IsMessagesRecord(record)) {
+      block_position = after_counted ? block_position + 1 : 1;
+      if (trimming) BlockCopyStep(state, copy);
+      CountMessagesRecord(table, totals, record, block_position, current_category);
+      if (spinner) ProgressSpinner(state, spinner_column);
+      after_counted = true;
+    } else {
+      if (trimming) PlainCopyStep(state, copy);
+      after_counted = false;
+    }
   }
+  if (trimming) EndOfLogCopy(state);
   state.channels.CloseChannel(LogChannel);
 
   for (std::int32_t i = 1; i <= table.count; ++i) {

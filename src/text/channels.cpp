@@ -17,6 +17,7 @@ bool ByteSource::Fill() {
   if (capture_) {
     capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
     capture_from_ = 0;
+    capture_refilled_ = true;
   }
   pos_ = 0;
   len_ = 0;

@@ -45,10 +45,23 @@ class ByteSource {
   void BeginCapture(std::string* sink) {
     capture_ = sink;
     capture_from_ = pos_;
+    capture_refilled_ = false;
   }
   void EndCapture() {
     if (capture_) capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
     capture_ = nullptr;
+  }
+  // The same for a sink that was empty at BeginCapture, giving what the
+  // capture took: a view of the block when it all lies there (the sink
+  // stays empty), else of the sink, which then holds it.
+  std::string_view EndCaptureAsView() {
+    std::string_view taken(block_.data() + capture_from_, pos_ - capture_from_);
+    if (capture_ && capture_refilled_) {
+      capture_->append(taken);
+      taken = *capture_;
+    }
+    capture_ = nullptr;
+    return taken;
   }
   void DropCapture() noexcept { capture_ = nullptr; }
 
@@ -65,6 +78,7 @@ class ByteSource {
   std::string block_;
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
+  bool capture_refilled_ = false;  // the block was refilled during the capture
   std::size_t pos_ = 0;
   std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
   std::size_t raw_len_ = 0;    // bytes read into the block

@@ -118,6 +118,7 @@ class CaptureScope {
   CaptureScope(const CaptureScope&) = delete;
   CaptureScope& operator=(const CaptureScope&) = delete;
   void Finish() { in_.EndCapture(); }
+  std::string_view FinishAsView() { return in_.EndCaptureAsView(); }
 
  private:
   ByteSource& in_;
@@ -210,9 +211,10 @@ bool ReadUsualField(ByteSource& in, std::string_view& field) {
 
 }  // namespace
 
-std::string_view FieldReader::ReadText(int channel, std::string& spill) {
+std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed* consumed) {
   ByteSource& in = channels_.Reading(channel);
-  CaptureScope capture(in, capture_);
+  if (consumed != nullptr) consumed->spill.clear();
+  CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_);
   std::string_view field;
   if (!ReadUsualField(in, field)) {
     spill.clear();
@@ -226,7 +228,12 @@ std::string_view FieldReader::ReadText(int channel, std::string& spill) {
     }
     field = spill;
   }
-  capture.Finish();
+  if (consumed != nullptr) {
+    consumed->bytes = capture.FinishAsView();
+    if (capture_ != nullptr) capture_->append(consumed->bytes);
+  } else {
+    capture.Finish();
+  }
   return field;
 }
 

@@ -25,12 +25,21 @@ class FieldReader {
     std::string spill;
     return std::string(ReadText(channel, spill));
   }
-  // The same without a text per field, for a loop over a long file: a view
+
+  // The bytes a read consumed, the field's end included, for a copy that
+  // keeps records as they stood: a view of the reader's block when the
+  // read stayed inside it, else of `spill`, where they are collected.
+  struct Consumed {
+    std::string_view bytes;
+    std::string spill;
+  };
+  // ReadText without a text per field, for a loop over a long file: a view
   // of the field where it stands in the reader's block, or, for a field
   // that is not there as it reads (one that runs on past the block, or
-  // loses bytes to the rules), of `spill`, where it is collected. The view
-  // is good until the next read or end-of-file test on the channel.
-  std::string_view ReadText(int channel, std::string& spill);
+  // loses bytes to the rules), of `spill`, where it is collected. When
+  // `consumed` is given it shows the bytes the read consumed. The views
+  // are good until the next read or end-of-file test on the channel.
+  std::string_view ReadText(int channel, std::string& spill, Consumed* consumed = nullptr);
   std::int16_t ReadInteger(int channel);
   bool AtEnd(int channel) { return channels_.Reading(channel).AtEnd(); }
 
