@@ -73,7 +73,9 @@ settings() {  # directory, keep_days
 now() { date +%s%N; }
 
 # Runs a command $repeat times in a directory; sets `wall` (seconds, the
-# fastest run) and `rss` (kilobytes, the largest peak).
+# fastest run) and `rss` (kilobytes, the largest peak). $before_each, when
+# set, runs in the directory before each run, outside the timing.
+before_each=""
 measure() {  # directory, command...
   dir=$1
   shift
@@ -81,6 +83,7 @@ measure() {  # directory, command...
   rss=0
   i=0
   while [ "$i" -lt "$repeat" ]; do
+    [ -z "$before_each" ] || (cd "$dir" && eval "$before_each")
     start=$(now)
     (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt") || {
       echo "bench/run.sh: failed in $dir: $*" >&2
@@ -139,7 +142,7 @@ for size in $sizes; do
     measure "$board" wc -l transfer.log
     wc_wall=$wall
     row "$size" "$conferences" "wc -l" "$mb"
-    measure "$board" cat transfer.log
+    measure "$board" sh -c 'cat transfer.log >/dev/null'
     row "$size" "$conferences" "cat >/dev/null" "$mb"
     measure "$board" awk -v window="$window" -f "$here/count.awk" confs.lst transfer.log
     awk_totals=$(awk '/Messages Out:/ { print $3, $6 }' "$work/out.txt")
@@ -154,8 +157,13 @@ for size in $sizes; do
       exit 1
     fi
 
+    # Each trimmed run starts from the seven-day log with no old log beside
+    # it: the figure is the scan, the copy and the renames, not the
+    # deletion of the old log that the run before left.
     settings "$board" 7
+    before_each='rm -f transfer.old'
     measure "$board" "$xfersum"
+    before_each=""
     row "$size" "$conferences" "xfersum, keep_days 7" "$mb"
     if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
       echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
@@ -163,7 +171,10 @@ for size in $sizes; do
     fi
     rm -f "$board/transfer.old"
 
-    measure "$board" sh -c 'cat transfer.log >copy.log && sync copy.log && rm copy.log'
+    before_each='rm -f copy.log'
+    measure "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
+    before_each=""
+    rm -f "$board/copy.log"
     row "$size" "$conferences" "cat >copy, sync" "$mb"
     rm -rf "$board"
   done

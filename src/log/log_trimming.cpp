@@ -61,10 +61,16 @@ bool StandsIndented(const LogRecord& record, std::size_t indentation) {
 }
 
 void CopyRecord(ProgramState& state, const LogRecord& record) {
-  const std::int64_t indentation = Indentation(record.field);
-  if (StandsIndented(record, static_cast<std::size_t>(indentation))) {
-    // The bytes of the line, as they were read; nothing to lay out.
-    state.channels.Write(ScratchChannel, record.raw);
+  const auto indentation = static_cast<std::size_t>(Indentation(record.field));
+  if (StandsIndented(record, indentation)) {
+    // The bytes of the line as they were read, nothing to lay out; in the
+    // three pieces the two items write, so that the scratch log's buffer
+    // is written out at the same points (and a disk that fills up stops
+    // the run at the same record).
+    const std::string_view raw = record.raw;
+    state.channels.Write(ScratchChannel, raw.substr(0, indentation));
+    state.channels.Write(ScratchChannel, raw.substr(indentation, record.field.size()));
+    state.channels.Write(ScratchChannel, raw.substr(indentation + record.field.size()));
     return;
   }
   FormattedWriter& out = state.writer;
@@ -72,7 +78,7 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
   if (IsUsualLine(record, state.log_copy.at_line_start)) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
-    out.PutText(Spaces(indentation), ItemEnd::KeepLine);
+    out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
     out.PutText(record.field, ItemEnd::EndLine);
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
