@@ -43,8 +43,9 @@ class FieldReader {
   std::int16_t ReadInteger(int channel);
   bool AtEnd(int channel) { return channels_.Reading(channel).AtEnd(); }
 
-  // While a capture is set, every byte that reads on that channel consume
-  // is appended to it (the log copy keeps lines byte for byte with it).
+  // While a capture is set, every byte that reads consume is appended to
+  // it, a read that is given a Consumed included (the log copy's own tests
+  // follow the copy's records with it).
   void SetCapture(std::string* sink) { capture_ = sink; }
 
  private:
