@@ -51,9 +51,8 @@ bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
 bool StandsIndented(const LogRecord& record, std::size_t indentation) {
   const std::string_view raw = record.raw;
   if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
-  for (std::size_t i = 0; i < indentation; ++i) {
-    if (raw[i] != ' ') return false;
-  }
+  constexpr std::string_view MostIndentation = "       ";  // seven blanks
+  if (!BeginsWith(raw, MostIndentation.substr(0, indentation))) return false;
   // The reader shows a usual field and its bytes in the same block, so
   // the field is most often those very bytes.
   const std::string_view text = raw.substr(indentation, record.field.size());
@@ -63,14 +62,19 @@ bool StandsIndented(const LogRecord& record, std::size_t indentation) {
 void CopyRecord(ProgramState& state, const LogRecord& record) {
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
   if (StandsIndented(record, indentation)) {
-    // The bytes of the line as they were read, nothing to lay out; in the
-    // three pieces the two items write, so that the scratch log's buffer
-    // is written out at the same points (and a disk that fills up stops
-    // the run at the same record).
+    // The bytes of the line as they were read, nothing to lay out. When
+    // the buffer must be written out on the way, in the three pieces the
+    // two items write, so that it is written out at the same points (and a
+    // disk that fills up stops the run at the same record).
     const std::string_view raw = record.raw;
-    state.channels.Write(ScratchChannel, raw.substr(0, indentation));
-    state.channels.Write(ScratchChannel, raw.substr(indentation, record.field.size()));
-    state.channels.Write(ScratchChannel, raw.substr(indentation + record.field.size()));
+    Channels& channels = state.channels;
+    if (channels.Fits(ScratchChannel, raw.size())) {
+      channels.Write(ScratchChannel, raw);
+    } else {
+      channels.Write(ScratchChannel, raw.substr(0, indentation));
+      channels.Write(ScratchChannel, raw.substr(indentation, record.field.size()));
+      channels.Write(ScratchChannel, raw.substr(indentation + record.field.size()));
+    }
     return;
   }
   FormattedWriter& out = state.writer;
