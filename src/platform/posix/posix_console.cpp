@@ -19,6 +19,16 @@ constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
 constexpr int DefaultWidth = 80;
 constexpr std::size_t BufferLimit = 4096;
+// How long terminal output may wait in the buffer: short enough that the
+// spinner moves smoothly, long enough that a log of millions of records
+// does not cost a write to the terminal for each.
+constexpr double TerminalFlushSeconds = 0.04;
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Code page 437, bytes 128 to 255, as Unicode code points.
 constexpr char16_t Cp437High[128] = {
@@ -119,6 +129,13 @@ PosixConsole::~PosixConsole() { Flush(); }
 
 void PosixConsole::Write(std::string_view bytes) {
   if (silent_) return;
+  // One glyph written right after a cursor move is what a spinner step is;
+  // anything else ends the chance to fold the next step into this one.
+  if (bytes.size() == 1 && glyph_after_move_ == GlyphAfterMove::Expected) {
+    glyph_after_move_ = GlyphAfterMove::Written;
+  } else {
+    glyph_after_move_ = GlyphAfterMove::None;
+  }
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (utf8_ && byte >= 128) {
@@ -134,22 +151,39 @@ void PosixConsole::Write(std::string_view bytes) {
 
 void PosixConsole::ClearScreen() {
   if (!terminal_ || silent_) return;
+  glyph_after_move_ = GlyphAfterMove::None;
   buffer_ += "\x1b[H\x1b[2J";
   Emitted();
 }
 
 void PosixConsole::MoveToColumn(int column) {
   if (!terminal_ || silent_) return;
+  // A move back to the cell whose glyph is still in the buffer replaces
+  // that step: the screen ends up the same, with far fewer bytes for the
+  // terminal to show.
+  if (glyph_after_move_ == GlyphAfterMove::Written && move_column_ == column &&
+      move_start_ <= buffer_.size()) {
+    buffer_.resize(move_start_);
+  }
+  move_start_ = buffer_.size();
+  move_column_ = column;
   buffer_ += "\x1b[" + std::to_string(column) + "G";
+  glyph_after_move_ = GlyphAfterMove::Expected;
   Emitted();
 }
 
 void PosixConsole::Emitted() {
-  if (terminal_ || line_ended_ || buffer_.size() >= BufferLimit) Flush();
+  if (line_ended_ || buffer_.size() >= BufferLimit) {
+    Flush();
+  } else if (terminal_ && MonotonicSeconds() - last_flush_ >= TerminalFlushSeconds) {
+    Flush();
+  }
 }
 
 void PosixConsole::Flush() {
   line_ended_ = false;
+  glyph_after_move_ = GlyphAfterMove::None;
+  if (terminal_) last_flush_ = MonotonicSeconds();
   if (buffer_.empty()) return;
   if (!silent_ && !WriteAll(StandardOutput, buffer_.data(), buffer_.size())) silent_ = true;
   buffer_.clear();

@@ -34,9 +34,18 @@ class PosixConsole : public Console {
   void Flush() override;
 
  private:
-  // On a terminal everything is shown at once (the spinner must move);
-  // redirected output goes out at line ends and when the buffer fills.
+  // Output goes out at line ends and when the buffer fills; on a terminal
+  // also when it has waited a few hundredths of a second, so the spinner
+  // moves. Flush() sends it at once.
   void Emitted();
+
+  // The spinner's last step (a move and one glyph), while it is still in
+  // the buffer and nothing came after it.
+  enum class GlyphAfterMove { None, Expected, Written };
+  GlyphAfterMove glyph_after_move_ = GlyphAfterMove::None;
+  std::size_t move_start_ = 0;
+  int move_column_ = 0;
+  double last_flush_ = 0;
 
   bool terminal_ = false;
   bool interactive_ = false;
