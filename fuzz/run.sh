@@ -33,12 +33,16 @@ for target in $TARGETS; do
   fi
 done
 
+# Absolute from here on: the whole-run target works in a directory of its
+# own, and libFuzzer may write a finding while it is there.
+mkdir -p "$BUILD"
+BUILD=$(cd "$BUILD" && pwd)
+
 # --- prerequisites -----------------------------------------------------------
 missing=""
 if ! command -v "$CXX" >/dev/null 2>&1; then
   missing="clang libclang-rt-14-dev"
 else
-  mkdir -p "$BUILD"
   printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
     >"$BUILD/probe.cpp"
   if ! "$CXX" -fsanitize=fuzzer,address,undefined "$BUILD/probe.cpp" -o "$BUILD/probe" \
@@ -99,7 +103,7 @@ for target in $TARGETS; do
     # shellcheck disable=SC2086
     if "$BUILD/${target}_fuzzer" $FORK -max_total_time="$SECONDS_EACH" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$BUILD/${target}-" \
-        "$BUILD/corpus/$target" "fuzz/corpus/$target" >"$BUILD/${target}.log" 2>&1; then
+        "$BUILD/corpus/$target" "$ROOT/fuzz/corpus/$target" >"$BUILD/${target}.log" 2>&1; then
       result=0
     else
       result=1
