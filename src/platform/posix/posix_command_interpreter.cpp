@@ -14,20 +14,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/host_name.h"
 #include "text/run_error.h"
 
 extern char** environ;
 
 namespace xfersum {
 namespace {
-
-std::string HostName(const std::string& name) {
-  std::string host = name;
-  for (char& c : host) {
-    if (c == '\\') c = '/';
-  }
-  return host;
-}
 
 std::string DirectoryOf(const std::string& host_name) {
   const auto slash = host_name.find_last_of('/');

@@ -7,18 +7,11 @@
 
 #include <cerrno>
 
+#include "platform/posix/host_name.h"
 #include "text/run_error.h"
 
 namespace xfersum {
 namespace {
-
-std::string HostName(const std::string& name) {
-  std::string host = name;
-  for (char& c : host) {
-    if (c == '\\') c = '/';
-  }
-  return host;
-}
 
 bool DirectoryOfExists(const std::string& host_name) {
   const auto slash = host_name.find_last_of('/');
