@@ -164,19 +164,22 @@ MeasuredRun RunMeasured(const TempDir& dir) {
 
 TEST(Limits, LogLineOf100000Bytes) {
   // A text field holds at most 32766 bytes: the read of the line fails with
-  // 5, before the rotation, so the log stays as it was.
-  TempDir dir;
-  const std::string log = CrLf({Dated("07-05-91", "Export of mail"), std::string(100000, 'x'),
-                                Msgs("  1", "C0000001")});
-  LayOutBoard(dir, log);
-  const MeasuredRun run = RunMeasured(dir);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(std::regex_match(run.console,
-                               std::regex(ThroughScanLabel(2) + "\r\n" + Stop("Illegal function call"))))
-      << run.console;
-  EXPECT_EQ(ReadFile(dir / "transfer.log"), log);
-  EXPECT_FALSE(FileExists(dir / "transfer.old"));
-  EXPECT_LT(run.peak_kb, PeakLimitKb);
+  // 5, before the rotation, so the log stays as it was. A line larger than
+  // the memory bound shows that the line is never held whole.
+  for (std::size_t length : {std::size_t{100000}, std::size_t{40000000}}) {
+    TempDir dir;
+    const std::string log = CrLf({Dated("07-05-91", "Export of mail"), std::string(length, 'x'),
+                                  Msgs("  1", "C0000001")});
+    LayOutBoard(dir, log);
+    const MeasuredRun run = RunMeasured(dir);
+    EXPECT_EQ(run.exit_status, 0) << length;
+    EXPECT_TRUE(std::regex_match(
+        run.console, std::regex(ThroughScanLabel(2) + "\r\n" + Stop("Illegal function call"))))
+        << run.console;
+    EXPECT_EQ(ReadFile(dir / "transfer.log"), log) << length;
+    EXPECT_FALSE(FileExists(dir / "transfer.old")) << length;
+    EXPECT_LT(run.peak_kb, PeakLimitKb) << length;
+  }
 }
 
 TEST(Limits, MillionRecordsWithoutALineEnd) {
