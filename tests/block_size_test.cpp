@@ -13,17 +13,14 @@
 
 #include "driver/driver.h"
 #include "fakes.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
-using namespace std::string_literals;
+using testing::CrLf;
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+using namespace std::string_literals;
 
 // A dated line: the date in columns 1 to 8, the word in columns 26 to 31.
 std::string Dated(const std::string& date, const std::string& word) {

@@ -6,20 +6,17 @@
 #include <regex>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
+
+using testing::CrLf;
 
 using testing::FileExists;
 using testing::RunProgramIn;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::string CrLf(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 const std::string kBanner =
     "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "fakes.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
+
+using testing::CrLf;
 
 using testing::FakeConsole;
 using testing::FixedClock;
@@ -56,12 +59,6 @@ struct Board {
     return console.out;
   }
 };
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

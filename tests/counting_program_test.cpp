@@ -18,15 +18,12 @@
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+using testing::CrLf;
 
 // A dated record: the date in characters 1 to 8, the direction word in 26
 // to 31.

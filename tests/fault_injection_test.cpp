@@ -20,20 +20,17 @@
 #include "driver/driver.h"
 #include "fakes.h"
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
+
+using testing::CrLf;
 
 using testing::FileExists;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // A dated record: the date in characters 1 to 8, the direction word from 26.
 std::string Dated(const std::string& date, const std::string& time, const std::string& word) {

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
+
+using testing::CrLf;
 
 using testing::FileExists;
 using testing::ReadFile;
@@ -35,12 +38,6 @@ constexpr long PeakLimitKb = 64 * 1024;
 #else
 constexpr long PeakLimitKb = 32 * 1024;
 #endif
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 std::string Dated(const std::string& date, const std::string& word) {
   std::string r = date + " 09:00:00";

@@ -18,26 +18,15 @@
 #include "log/last_transfer.h"
 #include "log/transfer_log_scanner.h"
 #include "text/run_error.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
+using testing::CrLf;
+using testing::ErrorOf;
+
 using testing::FakeHost;
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // The console form of an integer item: a blank or "-", the digits, a blank.
 std::string NumberItem(std::int64_t n) {

@@ -24,18 +24,12 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "text/run_error.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 void WriteWhole(PosixFileSystem& files, const std::string& name, const std::string& bytes) {
   auto out = files.OpenForWriting(name);

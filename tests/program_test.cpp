@@ -4,19 +4,16 @@
 #include <regex>
 
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
+using testing::CrLf;
+
 using testing::RunProgramIn;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::string CrLf(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 const char* const kStopSuffix =
     " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";

@@ -9,21 +9,15 @@
 #include "text/formatted_writer.h"
 #include "text/run_error.h"
 #include "text/text_functions.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
+using testing::ErrorOf;
+
 using testing::FakeConsole;
 using testing::MemoryFileSystem;
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 // Runs a script of reads on a file: T = ReadText, I = ReadInteger,
 // E = AtEnd. The trace shows [text], integers, E0/E1, and !N for a failed

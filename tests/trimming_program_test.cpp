@@ -23,9 +23,12 @@
 #include "platform/posix/posix_command_interpreter.h"
 #include "program_run.h"
 #include "text/run_error.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
+
+using testing::CrLf;
 
 using testing::FileExists;
 using testing::ReadFile;
@@ -36,12 +39,6 @@ using testing::WriteFile;
 
 const char* const kRunDate = "1991-07-05";
 const char* const kNoComspec = "-u COMSPEC ";
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // A dated record: the date in characters 1 to 8, the direction word from
 // character 26.
