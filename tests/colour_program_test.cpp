@@ -12,7 +12,6 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
 using testing::FileExists;
 using testing::RunProgramIn;
 using testing::TempDir;

@@ -16,7 +16,6 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
 using testing::FakeConsole;
 using testing::FixedClock;
 using testing::MemoryFileSystem;

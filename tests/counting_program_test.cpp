@@ -24,22 +24,8 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
-// A dated record: the date in characters 1 to 8, the direction word in 26
-// to 31.
-std::string Dated(const std::string& date, const std::string& word) {
-  std::string r = date + " 21:40:07  Mail";
-  r.resize(25, ' ');
-  return r + word + " of mail with 1:234/5";
-}
-
-// A Messages record, indented in the log as the network software writes
-// it: the count field in characters 21 to 23, the name from 28.
-std::string Msgs(const std::string& count3, const std::string& name) {
-  std::string r = "Messages";
-  r.resize(20, ' ');
-  return "   " + r + count3 + " in " + name;
-}
+using testing::Dated;
+using testing::Msgs;
 
 // The board's files. The bulletins go to the NUL device, which the
 // bulletin phases leave alone, and the log is not trimmed.

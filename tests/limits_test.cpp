@@ -23,7 +23,6 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
 using testing::FileExists;
 using testing::ReadFile;
 using testing::TempDir;

@@ -25,7 +25,6 @@ namespace {
 
 using testing::CrLf;
 using testing::ErrorOf;
-
 using testing::FakeHost;
 
 // The console form of an integer item: a blank or "-", the digits, a blank.
@@ -140,20 +139,8 @@ void SetConferences(ConferenceTable& t, const std::vector<std::string>& names) {
 }
 const std::vector<std::string> kConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "ADS"};
 
-// A dated record: the date in 1 to 8, the direction word from 26.
-std::string Dated(const std::string& date, const std::string& word) {
-  std::string r = date + " 10:15:00  Mail";
-  r.resize(25, ' ');
-  return r + word + " of mail with 1:234/5";
-}
-
-// A Messages record as it stands in the log, indented by three blanks:
-// the count field in 21 to 23 and the name from 28 (of the record).
-std::string Msgs(const std::string& count3, const std::string& name) {
-  std::string r = "Messages";
-  r.resize(20, ' ');
-  return "   " + r + count3 + " in " + name;
-}
+using testing::Dated;
+using testing::Msgs;
 
 TEST(LogClassifyTransfer, GivesTheCategoryOfADatedRecord) {
   struct Case {

@@ -10,7 +10,6 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
 using testing::RunProgramIn;
 using testing::TempDir;
 using testing::WriteFile;

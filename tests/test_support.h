@@ -28,4 +28,20 @@ inline int ErrorOf(const std::function<void()>& operation) {
   return 0;
 }
 
+// A dated record of the transfer log: the date in characters 1 to 8, the
+// direction word ("Export", "Import" or another) from character 26.
+inline std::string Dated(const std::string& date, const std::string& word) {
+  std::string r = date + " 10:15:00  Mail";
+  r.resize(25, ' ');
+  return r + word + " of mail with 1:234/5";
+}
+
+// A Messages record as it stands in the log, indented by three blanks: the
+// count field in characters 21 to 23 and the name from 28 of the record.
+inline std::string Msgs(const std::string& count3, const std::string& name) {
+  std::string r = "Messages";
+  r.resize(20, ' ');
+  return "   " + r + count3 + " in " + name;
+}
+
 }  // namespace xfersum::testing

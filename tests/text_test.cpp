@@ -15,7 +15,6 @@ namespace xfersum {
 namespace {
 
 using testing::ErrorOf;
-
 using testing::FakeConsole;
 using testing::MemoryFileSystem;
 

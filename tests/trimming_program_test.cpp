@@ -29,7 +29,6 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
-
 using testing::FileExists;
 using testing::ReadFile;
 using testing::RunProgramIn;
