@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,11 +19,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/read_ahead.h"
 #include "text/run_error.h"
 #include "test_support.h"
 
@@ -159,6 +162,83 @@ TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
   EXPECT_EXIT(WritePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
   // The bytes below the limit were written before the failure.
   EXPECT_EQ(ReadWhole(files_, "big.bin", 4096), std::string(1000, 'x'));
+}
+
+// A long file is read ahead on a thread of its own, a short one as it is
+// asked for; either way the blocks give back the file's bytes in order,
+// and the physical end stays the end.
+TEST_F(PosixFiles, BlocksOfLongAndShortFilesGiveTheFileInOrder) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{3 << 20} + 12345}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099) % 256);
+    WriteWhole(files_, "log", bytes);
+    auto in = files_.OpenForReading("log");
+    std::string back;
+    for (std::string_view block = in->ReadBlock(1 << 16); !block.empty(); block = in->ReadBlock(1 << 16)) {
+      ASSERT_LE(block.size(), std::size_t{1} << 16);
+      back.append(block);
+    }
+    EXPECT_TRUE(in->ReadBlock(1 << 16).empty()) << "the end stays the end";
+    EXPECT_TRUE(back == bytes) << "size " << size;
+  }
+}
+
+// A file closed in the middle of reading ahead: the reading thread ends,
+// nothing hangs.
+TEST_F(PosixFiles, LongFileClosedPartWayThrough) {
+  WriteWhole(files_, "log", std::string(5 << 20, 'x'));
+  auto in = files_.OpenForReading("log");
+  EXPECT_EQ(in->ReadBlock(4096).size(), 4096u);
+  in.reset();
+}
+
+[[noreturn]] void ThrowMapped(int failure) {
+  throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
+}
+
+// The reading thread against a scripted file: short reads come through as
+// they were read, a failure after every block before it, and again at each
+// later call; the end once every block has been taken.
+TEST(ReadAhead, GivesEveryBlockInOrderThenTheFailureOrTheEnd) {
+  struct Case {
+    const char* name;
+    std::vector<long> script;  // bytes per read, or -errno
+    std::vector<std::size_t> blocks;
+    int failure;               // 0: the end
+  };
+  const Case cases[] = {
+      {"empty file", {0}, {}, 0},
+      {"full and short reads", {8, 3, 8, 1, 0}, {8, 3, 8, 1}, 0},
+      {"more blocks than buffers", {8, 8, 8, 8, 8, 8, 8, 2, 0}, {8, 8, 8, 8, 8, 8, 8, 2}, 0},
+      {"failure after three blocks", {8, 8, 5, -EIO}, {8, 8, 5}, error::DeviceIoError},
+      {"failure at once", {-EACCES}, {}, error::PathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t step = 0;
+    char next = 'a';
+    ReadAhead ahead(
+        [&](char* buffer, std::size_t size) -> long {
+          const long got = step < c.script.size() ? c.script[step++] : 0;
+          for (long i = 0; i < got && static_cast<std::size_t>(i) < size; ++i) buffer[i] = next;
+          if (got > 0) ++next;
+          return got;
+        },
+        ThrowMapped, 8, 3);
+    char expected = 'a';
+    for (const std::size_t size : c.blocks) {
+      const std::string_view block = ahead.Next();
+      EXPECT_EQ(block, std::string(size, expected));
+      ++expected;
+    }
+    for (int again = 0; again < 2; ++again) {
+      if (c.failure != 0) {
+        EXPECT_EQ(ErrorOf([&] { ahead.Next(); }), c.failure);
+      } else {
+        EXPECT_TRUE(ahead.Next().empty());
+      }
+    }
+  }
 }
 
 TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "fakes.h"
+#include "text/byte_search.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
 #include "text/formatted_writer.h"
@@ -358,6 +359,49 @@ TEST(TextFunctions, IllegalFunctionCalls) {
     EXPECT_EQ(ErrorOf(f), error::IllegalFunctionCall) << "case: " << name;
   }
   EXPECT_EQ(Concat(std::string(32766, 'a'), "b").size(), 32767u);
+}
+
+// The two byte searches over every byte of a log, in the form this
+// processor runs and in the portable one, against the rule read byte by
+// byte: the first comma, CR, LF or NUL; the number of leading blanks. The
+// cases put each kind of byte at every position of the first 48, behind
+// bytes that look alike to a quick test (tabs and other bytes below 14,
+// bytes above 127, a comma with its top bit set) and in front of a later stop.
+TEST(ByteSearch, BothFormsFollowTheByteRule) {
+  const auto first_stop = [](std::string_view b) {
+    std::size_t i = 0;
+    while (i < b.size() && b[i] != ',' && b[i] != '\r' && b[i] != '\n' && b[i] != '\0') ++i;
+    return i;
+  };
+  const auto leading_blanks = [](std::string_view b) {
+    std::size_t i = 0;
+    while (i < b.size() && b[i] == ' ') ++i;
+    return i;
+  };
+  const std::string fillers[] = {"a", " ", "\t", "\x0b", "\x0c", "\x01", "\xe0", "\x8d", "-"};
+  const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a'};
+  for (const std::string& filler : fillers) {
+    for (const char mark : marks) {
+      for (std::size_t at = 0; at < 48; ++at) {
+        for (const std::size_t length : {at + 1, at + 17, std::size_t{70}}) {
+          std::string bytes;
+          while (bytes.size() < length) bytes += filler;
+          bytes.resize(length);
+          bytes[at] = mark;
+          if (length > at + 9) bytes[at + 9] = '\r';
+          const std::string_view view = bytes;
+          SCOPED_TRACE(::testing::Message() << "filler " << int(filler[0]) << " mark " << int(mark)
+                                          << " at " << at << " length " << length);
+          ASSERT_EQ(FindUnquotedStop(view), first_stop(view));
+          ASSERT_EQ(portable::FindUnquotedStop(view), first_stop(view));
+          ASSERT_EQ(LeadingBlanks(view), leading_blanks(view));
+          ASSERT_EQ(portable::LeadingBlanks(view), leading_blanks(view));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(FindUnquotedStop(""), 0u);
+  EXPECT_EQ(LeadingBlanks(std::string(40, ' ')), 40u);
 }
 
 }  // namespace

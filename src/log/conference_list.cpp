@@ -34,6 +34,7 @@ std::size_t ConferenceNameIndex::Home(std::uint64_t head, std::uint32_t length) 
 }
 
 void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
+  static_assert(MaxConferences <= 0xFFFF, "a conference number fits in a slot");
   // At most half the slots in use keeps the probe runs short.
   std::size_t size = 16;
   int bits = 4;
@@ -41,11 +42,30 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
     size *= 2;
     ++bits;
   }
+  clear();
+  keys_.assign(size, 0);
+  conferences_.assign(size, 0);
   slots_.assign(size, Slot{});
   shift_ = 64 - bits;
+  eight_.assign(static_cast<std::size_t>(count) + 1, 0);
+  is_eight_.assign(static_cast<std::size_t>(count) + 1, 0);
   const std::size_t mask = size - 1;
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::string& name = names[i];
+    if (name.size() == 8) {
+      const std::uint64_t key = EightBytes(name.data());
+      eight_[i] = key;
+      is_eight_[i] = 1;
+      for (std::size_t s = Home(key, 8);; s = (s + 1) & mask) {
+        if (conferences_[s] == 0) {
+          keys_[s] = key;
+          conferences_[s] = static_cast<std::uint16_t>(i);
+          break;
+        }
+        if (keys_[s] == key) break;  // the first of equal names stays
+      }
+      continue;
+    }
     const std::uint64_t head = NameHead(name);
     const auto length = static_cast<std::uint32_t>(name.size());
     for (std::size_t s = Home(head, length);; s = (s + 1) & mask) {
@@ -59,10 +79,25 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
   }
 }
 
+void ConferenceNameIndex::clear() {
+  keys_.clear();
+  conferences_.clear();
+  slots_.clear();
+  eight_.clear();
+  is_eight_.clear();
+}
+
 std::int32_t ConferenceNameIndex::Find(const std::vector<std::string>& names,
                                        std::string_view name) const {
-  if (slots_.empty()) return 0;
-  const std::size_t mask = slots_.size() - 1;
+  if (keys_.empty()) return 0;
+  const std::size_t mask = keys_.size() - 1;
+  if (name.size() == 8) {
+    const std::uint64_t key = EightBytes(name.data());
+    for (std::size_t s = Home(key, 8);; s = (s + 1) & mask) {
+      if (conferences_[s] == 0) return 0;
+      if (keys_[s] == key) return conferences_[s];
+    }
+  }
   const std::uint64_t head = NameHead(name);
   const auto length = static_cast<std::uint32_t>(name.size());
   for (std::size_t s = Home(head, length);; s = (s + 1) & mask) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,11 @@ inline constexpr int MaxConferences = 3639;
 
 // A hash map from each name of a conference list to the first conference
 // (in list order) that holds it: a lookup costs the same however many
-// conferences there are. A slot holds the bytes of a name of up to eight
-// characters (every name the list gives), so that most lookups touch one
-// slot and nothing else; a longer name is compared with the list itself.
+// conferences there are. The names of the log are eight characters long,
+// and so is every name a list of the usual form gives: those are held
+// apart, as numbers, in a table small enough to stay in the processor's
+// cache while a long log streams past (the log scan looks up nearly every
+// record); a name of any other length is found in a second table.
 class ConferenceNameIndex {
  public:
   // Indexes names[1..count]; the first of equal names wins.
@@ -26,18 +29,37 @@ class ConferenceNameIndex {
   // The first conference of `names` (the list Build was given) named
   // `name`, or 0.
   std::int32_t Find(const std::vector<std::string>& names, std::string_view name) const;
-  bool empty() const { return slots_.empty(); }
-  void clear() { slots_.clear(); }
+  // Whether conference `position` (1..count) of `names` is named `name`.
+  bool Names(const std::vector<std::string>& names, std::int32_t position, std::string_view name) const {
+    if (name.size() == 8 && static_cast<std::size_t>(position) < eight_.size()) {
+      return eight_[position] == EightBytes(name.data()) && is_eight_[position] != 0;
+    }
+    return names[position] == name;
+  }
+  bool empty() const { return keys_.empty(); }
+  void clear();
 
  private:
+  static std::uint64_t EightBytes(const char* bytes) {
+    std::uint64_t key;
+    std::memcpy(&key, bytes, 8);
+    return key;
+  }
   struct Slot {
     std::uint64_t head = 0;        // the name's first eight bytes, zero-filled
     std::uint32_t length = 0;
     std::int32_t conference = 0;   // 0: a free slot
   };
   std::size_t Home(std::uint64_t head, std::uint32_t length) const;
-  std::vector<Slot> slots_;        // open addressing, a power of two long
+  // Names of eight bytes: open addressing, a power of two long.
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint16_t> conferences_;  // 0: a free slot
+  // Names of any other length.
+  std::vector<Slot> slots_;
   int shift_ = 64;                 // 64 - log2 of the number of slots
+  // By conference: the bytes of its name when it is eight bytes long.
+  std::vector<std::uint64_t> eight_;
+  std::vector<std::uint8_t> is_eight_;
 };
 
 struct ConferenceTable {

@@ -31,20 +31,19 @@ constexpr int SpinnerGlyphs = 14;
 // end; the scan looks at parts of every record, so no copies.
 std::string_view Part(std::string_view record, std::size_t start, std::size_t n) {
   if (record.size() < start) return {};
-  return record.substr(start - 1, n);
+  const std::size_t rest = record.size() - (start - 1);
+  return std::string_view(record.data() + (start - 1), n < rest ? n : rest);
 }
 
 [[noreturn]] void ThrowOverflow() { throw RunError(error::Overflow); }
 
-// Counts are 32-bit; a sum beyond that range is an overflow, not a wrap.
-// (Three of these per counted record: the throw is kept out of line.)
-inline void AddChecked(std::int32_t& total, std::int64_t count) {
-  const std::int64_t sum = static_cast<std::int64_t>(total) + count;
-  if (sum < std::numeric_limits<std::int32_t>::min() ||
-      sum > std::numeric_limits<std::int32_t>::max()) {
-    ThrowOverflow();
-  }
-  total = static_cast<std::int32_t>(sum);
+// Counts are 32-bit; a sum beyond that range is an overflow, not a wrap,
+// and leaves the total as it was. (Three of these per counted record: the
+// throw is kept out of line.)
+inline void AddChecked(std::int32_t& total, std::int32_t count) {
+  std::int32_t sum;
+  if (__builtin_add_overflow(total, count, &sum)) ThrowOverflow();
+  total = sum;
 }
 
 // A number 0 <= r < 1 from a generator seeded with the time of day: the
@@ -62,17 +61,33 @@ double SpinnerDraw(double seconds) {
 // The usual count, digits and blanks only, read directly: its numeric
 // value is its digits in order, blanks being skipped wherever they stand.
 // Anything else (a sign, a point, an exponent, a letter) is left to
-// NumericValue.
-bool BlanksAndDigits(std::string_view text, std::int64_t& value) {
+// NumericValue. The three characters of a whole count field are looked at
+// in one unrolled step.
+bool BlanksAndDigits(std::string_view text, std::int32_t& value) {
   value = 0;
   for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit < 10) {
+      value = value * 10 + static_cast<std::int32_t>(digit);
     } else if (c != ' ') {
       return false;
     }
   }
   return true;
+}
+
+bool ThreeBlanksAndDigits(const char* text, std::int32_t& value) {
+  value = 0;
+  bool usual = true;
+  for (int k = 0; k < 3; ++k) {
+    const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+    if (digit < 10) {
+      value = value * 10 + static_cast<std::int32_t>(digit);
+    } else {
+      usual &= text[k] == ' ';
+    }
+  }
+  return usual;
 }
 
 // Characters 28 to 35 of a Messages record, padded with blanks to eight
@@ -100,18 +115,6 @@ void PaddedName(std::string_view record, char (&padded)[8]) {
   std::memcpy(padded, &name, 8);
 }
 
-// Equal names; the names of the log are eight characters long, and so
-// are most names of the list, which are compared as one word.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() != 8) return a == b;
-  std::uint64_t x;
-  std::uint64_t y;
-  std::memcpy(&x, a.data(), 8);
-  std::memcpy(&y, b.data(), 8);
-  return x == y;
-}
-
 bool SpinnerShows(const ProgramState& state, std::int32_t column) {
   return state.writer.console_is_terminal() && column >= 1 &&
          column <= state.writer.console_width();
@@ -122,7 +125,12 @@ bool SpinnerShows(const ProgramState& state, std::int32_t column) {
 bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
 
 bool IsMessagesRecord(std::string_view record) {
-  return record.size() >= 8 && std::memcmp(record.data(), "Messages", 8) == 0;
+  if (record.size() < 8) return false;
+  std::uint64_t head;
+  std::uint64_t messages;
+  std::memcpy(&head, record.data(), 8);
+  std::memcpy(&messages, "Messages", 8);
+  return head == messages;
 }
 
 int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
@@ -138,7 +146,7 @@ int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
 
 std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
                             std::int32_t position) {
-  if (position >= 1 && position <= table.count && SameName(table.names[position], name)) {
+  if (position >= 1 && position <= table.count && table.name_index.Names(table.names, position, name)) {
     return position;
   }
   return table.name_index.Find(table.names, name);
@@ -150,9 +158,11 @@ void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::str
   PaddedName(record, padded);
   const std::int32_t i = FindConference(table, std::string_view(padded, 8), block_position);
   if (i == 0) return;
-  const std::string_view count_text = Part(record, 21, 3);
-  std::int64_t count = 0;
-  if (!BlanksAndDigits(count_text, count)) {
+  std::int32_t count = 0;
+  const bool usual = record.size() >= 23 ? ThreeBlanksAndDigits(record.data() + 20, count)
+                                         : BlanksAndDigits(Part(record, 21, 3), count);
+  if (!usual) {
+    const std::string_view count_text = Part(record, 21, 3);
     const double value = std::nearbyint(NumericValue(count_text));  // halves to even
     // Three characters hold at most an exponent form such as 9E9: beyond
     // a count's range, an overflow.
@@ -160,7 +170,7 @@ void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::str
           value <= std::numeric_limits<std::int32_t>::max())) {
       throw RunError(error::Overflow);
     }
-    count = static_cast<std::int64_t>(value);
+    count = static_cast<std::int32_t>(value);
   }
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
@@ -217,8 +227,9 @@ void TransferLogScanner(ProgramState& state) {
   int current_category = 0;
   std::int32_t block_position = 0;
   bool after_counted = false;  // the record before was a counted Messages record
-  while (!in.AtEnd(LogChannel)) {
-    const std::string_view record = in.ReadText(LogChannel, spill, trimming ? &raw : nullptr);
+  FieldReader::Stream log(in, LogChannel);
+  while (!log.AtEnd()) {
+    const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
     const LogRecord copy{record, raw.bytes};
 
     if (IsDatedRecord(record)) {

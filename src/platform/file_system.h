@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace xfersum {
 
@@ -24,7 +25,22 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to `size` bytes; 0 only at the physical end. EIO is error 57.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // Lends the next bytes of the file, at most `size` of them (the same
+  // size at every call): a view that is good until the next call, empty
+  // only at the physical end. A file may have read them ahead; this one
+  // reads them into a buffer of its own.
+  virtual std::string_view ReadBlock(std::size_t size) {
+    if (lent_size_ < size) {
+      lent_ = std::make_unique<char[]>(size);
+      lent_size_ = size;
+    }
+    return std::string_view(lent_.get(), Read(lent_.get(), size));
+  }
   virtual FileIdentity Identity() const = 0;
+
+ private:
+  std::unique_ptr<char[]> lent_;
+  std::size_t lent_size_ = 0;
 };
 
 class OutputFile {

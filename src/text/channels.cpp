@@ -8,9 +8,7 @@
 namespace xfersum {
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
-    : file_(std::move(file)) {
-  block_.resize(block_size == 0 ? 1 : block_size);
-}
+    : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
 
 bool ByteSource::Fill() {
   if (data_ended_ || physical_end_) return false;
@@ -21,7 +19,8 @@ bool ByteSource::Fill() {
   }
   pos_ = 0;
   len_ = 0;
-  raw_len_ = file_->Read(block_.data(), block_.size());
+  block_ = file_->ReadBlock(block_size_);
+  raw_len_ = block_.size();
   if (raw_len_ == 0) {
     physical_end_ = true;
     return false;
@@ -42,11 +41,11 @@ std::string ByteSource::Trailer() {
   len_ = raw_len_;
   pos_ = raw_len_;
   while (!physical_end_) {
-    std::size_t got = file_->Read(block_.data(), block_.size());
-    if (got == 0) {
+    block_ = file_->ReadBlock(block_size_);
+    if (block_.empty()) {
       physical_end_ = true;
     } else {
-      rest.append(block_.data(), got);
+      rest.append(block_);
     }
   }
   pos_ = len_ = raw_len_ = 0;

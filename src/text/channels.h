@@ -75,13 +75,14 @@ class ByteSource {
   bool Fill();
 
   std::unique_ptr<InputFile> file_;
-  std::string block_;
+  std::size_t block_size_;
+  std::string_view block_;  // lent by the file until the next block
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
   bool capture_refilled_ = false;  // the block was refilled during the capture
   std::size_t pos_ = 0;
   std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
-  std::size_t raw_len_ = 0;    // bytes read into the block
+  std::size_t raw_len_ = 0;    // bytes in the block
   bool data_ended_ = false;    // a byte 26 was seen
   bool physical_end_ = false;
 };

@@ -5,7 +5,6 @@
 // file formats of the program's inputs, so every branch below matters.
 #include "text/field_reader.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,67 +23,6 @@ constexpr int Cr = '\r';
 constexpr int Quote = '"';
 constexpr int Comma = ',';
 constexpr int Nul = 0;
-
-// Bytes that stop the run of an unquoted text field.
-struct StopTable {
-  bool stop[256] = {};
-  constexpr StopTable() {
-    stop[Comma] = stop[Cr] = stop[Lf] = stop[Nul] = true;
-  }
-};
-constexpr StopTable UnquotedStops;
-
-bool IsUnquotedStop(char c) { return UnquotedStops.stop[static_cast<unsigned char>(c)]; }
-
-// The position of the first comma, CR, LF or NUL of the bytes, or their
-// length. Most of a log is the text between line ends, so the bytes are
-// looked at eight at a time: a word is marked when one of its bytes is
-// below 14 or a comma, and only the bytes of a marked word from its first
-// mark on are looked at one by one. (The marks are exact up to the first
-// one; above it a borrow can mark a byte that is none, and tabs and other
-// bytes below 14 are marked too, which the byte test sorts out.)
-std::size_t FindUnquotedStop(std::string_view bytes) {
-  const char* const p = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ull;
-    constexpr std::uint64_t Highs = 0x8080808080808080ull;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      const std::uint64_t not_comma = word ^ (Ones * Comma);
-      const std::uint64_t marks =
-          ((word - Ones * 14) & ~word & Highs) | ((not_comma - Ones) & ~not_comma & Highs);
-      if (marks == 0) continue;
-      for (std::size_t j = i + std::countr_zero(marks) / 8; j < i + 8; ++j) {
-        if (IsUnquotedStop(p[j])) return j;
-      }
-    }
-  }
-  for (; i < n; ++i) {
-    if (IsUnquotedStop(p[i])) return i;
-  }
-  return n;
-}
-
-// The number of blanks the bytes begin with, eight at a time (the
-// indentation of a log line is one word).
-std::size_t LeadingBlanks(std::string_view bytes) {
-  const char* const p = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t Blanks = 0x2020202020202020ull;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word != Blanks) return i + std::countr_zero(word ^ Blanks) / 8;
-    }
-  }
-  while (i < n && p[i] == Blank) ++i;
-  return i;
-}
 
 void AppendChecked(std::string& field, std::string_view bytes, std::size_t limit) {
   if (field.size() + bytes.size() > limit) throw RunError(error::IllegalFunctionCall);
@@ -180,35 +118,6 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
   field.erase(0, begin);
 }
 
-// The usual field of a text file, taken in one step: blanks, then bytes up
-// to a comma or to CR LF, all inside the current block, the first of them
-// neither a quote nor a tab. The rules above then come down to this: the
-// field is the bytes after the blanks, less the blanks at their end, and
-// it can be shown where it stands. Any other field (one that runs on past
-// the block, begins with a quote or a tab, holds a NUL or an LF, is too
-// long, or ends in a CR at the end of the block) gives false with nothing
-// consumed, for the rules to read it.
-bool ReadUsualField(ByteSource& in, std::string_view& field) {
-  const std::string_view window = in.Window();
-  // Blanks are no stop, so both searches can start at the same byte.
-  const std::size_t begin = LeadingBlanks(window);
-  const std::size_t stop = FindUnquotedStop(window);
-  if (begin == window.size() || window[begin] == Quote || window[begin] == Tab) return false;
-  if (stop == window.size() || stop - begin > MaxFieldLength) return false;
-  std::size_t next = stop + 1;
-  if (window[stop] == Cr) {
-    if (next == window.size()) return false;
-    if (window[next] == Lf) ++next;
-  } else if (window[stop] != Comma) {
-    return false;  // a NUL or an LF, which do not end the field
-  }
-  std::size_t end = stop;
-  while (end > begin && window[end - 1] == Blank) --end;
-  field = window.substr(begin, end - begin);
-  in.Consume(next);
-  return true;
-}
-
 }  // namespace
 
 std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed* consumed) {
@@ -216,7 +125,9 @@ std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed
   if (consumed != nullptr) consumed->spill.clear();
   CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_);
   std::string_view field;
-  if (!ReadUsualField(in, field)) {
+  if (const std::size_t taken = UsualField(in.Window(), field); taken != 0) {
+    in.Consume(taken);
+  } else {
     spill.clear();
     SkipBlanks(in);
     const int first = in.Peek();

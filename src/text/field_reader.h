@@ -7,12 +7,41 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_search.h"
 #include "text/channels.h"
 
 namespace xfersum {
 
 // The longest text field; one more collected byte is error 5.
 inline constexpr std::size_t MaxFieldLength = 32766;
+
+// The usual field of a text file, taken in one step: blanks, then bytes up
+// to a comma or to CR LF, all inside `window`, the first of them neither a
+// quote nor a tab. The reading rules then come down to this: the field is
+// the bytes after the blanks, less the blanks at their end, and it can be
+// shown where it stands. Gives the number of bytes the field takes with
+// its end, or 0 for any other field (one that runs on past the window,
+// begins with a quote or a tab, holds a NUL or an LF, is too long, or ends
+// in a CR at the end of the window), which the full rules must read.
+inline std::size_t UsualField(std::string_view window, std::string_view& field) {
+  const std::size_t begin = LeadingBlanks(window);
+  if (begin == window.size() || window[begin] == '"' || window[begin] == '\t') return 0;
+  // Blanks are no stop, so the search can start behind them.
+  const std::size_t stop =
+      begin + FindUnquotedStop(std::string_view(window.data() + begin, window.size() - begin));
+  if (stop == window.size() || stop - begin > MaxFieldLength) return 0;
+  std::size_t next = stop + 1;
+  if (window[stop] == '\r') {
+    if (next == window.size()) return 0;
+    if (window[next] == '\n') ++next;
+  } else if (window[stop] != ',') {
+    return 0;  // a NUL or an LF, which do not end the field
+  }
+  std::size_t end = stop;
+  while (end > begin && window[end - 1] == ' ') --end;
+  field = std::string_view(window.data() + begin, end - begin);
+  return next;
+}
 
 class FieldReader {
  public:
@@ -47,6 +76,31 @@ class FieldReader {
   // it, a read that is given a Consumed included (the log copy's own tests
   // follow the copy's records with it).
   void SetCapture(std::string* sink) { capture_ = sink; }
+
+  // The fields of one open channel in turn, for a loop over a long file:
+  // Next gives what ReadText(channel, spill, consumed) gives, with the
+  // channel looked up once and the usual field taken inline. The stream is
+  // good while the channel stays open.
+  class Stream {
+   public:
+    Stream(FieldReader& reader, int channel)
+        : reader_(reader), channel_(channel), in_(reader.channels_.Reading(channel)) {}
+    bool AtEnd() { return in_.AtEnd(); }
+    std::string_view Next(std::string& spill, Consumed* consumed = nullptr) {
+      const std::string_view window = in_.Window();
+      std::string_view field;
+      const std::size_t taken = reader_.capture_ == nullptr ? UsualField(window, field) : 0;
+      if (taken == 0) return reader_.ReadText(channel_, spill, consumed);
+      in_.Consume(taken);
+      if (consumed != nullptr) consumed->bytes = std::string_view(window.data(), taken);
+      return field;
+    }
+
+   private:
+    FieldReader& reader_;
+    int channel_;
+    ByteSource& in_;
+  };
 
  private:
   Channels& channels_;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "platform/posix/host_name.h"
+#include "platform/posix/read_ahead.h"
 #include "text/run_error.h"
 
 namespace xfersum {
@@ -74,27 +76,65 @@ FileIdentity IdentityFromStat(const struct stat& info) {
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// A read that failed: the device (EIO), or anything else that means the
+// file cannot be read.
+[[noreturn]] void ThrowReadFailure(int failure) {
+  throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
+}
+
+// Bytes read from the descriptor, 0 at the end of the file, or -errno.
+long ReadRetrying(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -static_cast<long>(errno);
+  }
+}
+
+// Files at least this long are read ahead of the reader, by a thread of
+// their own; shorter ones are read as they are asked for.
+constexpr std::uint64_t ReadAheadFrom = 1 << 20;
+
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
-  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(int fd, FileIdentity identity, bool long_regular_file)
+      : fd_(fd), identity_(identity), read_ahead_wanted_(long_regular_file) {}
+  ~PosixInputFile() override {
+    ahead_.reset();  // the reading thread ends before the descriptor closes
+    ::close(fd_);
+  }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno == EINTR) continue;
-      // The device failed (EIO); anything else means the file cannot be read.
-      throw RunError(errno == EIO ? error::DeviceIoError : error::PathFileAccessError);
-    }
+    const long got = ReadRetrying(fd_, buffer, size);
+    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    return static_cast<std::size_t>(got);
   }
+
+  std::string_view ReadBlock(std::size_t size) override {
+    if (read_ahead_wanted_) {
+      read_ahead_wanted_ = false;
+      try {
+        const int fd = fd_;
+        ahead_ = std::make_unique<ReadAhead>(
+            [fd](char* buffer, std::size_t n) { return ReadRetrying(fd, buffer, n); },
+            ThrowReadFailure, size);
+      } catch (const std::system_error&) {
+        // No thread to be had: the file is read as it is asked for.
+      }
+    }
+    if (ahead_) return ahead_->Next();
+    return InputFile::ReadBlock(size);
+  }
+
   FileIdentity Identity() const override { return identity_; }
 
  private:
   int fd_;
   FileIdentity identity_;
+  bool read_ahead_wanted_;
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 class PosixOutputFile : public OutputFile {
@@ -153,7 +193,9 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info));
+  const bool long_regular_file =
+      S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) >= ReadAheadFrom;
+  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info), long_regular_file);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {

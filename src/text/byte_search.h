@@ -1,0 +1,119 @@
+// The two byte searches the field reader makes over every byte of a long
+// file: where an unquoted field stops, and how many blanks lead it. On a
+// processor with 16-byte vector compares (SSE2, every x86-64) they look at
+// 16 bytes per step; elsewhere at eight, in a word. Both forms give the
+// same answers; the portable one is kept callable so that tests compare
+// them.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace xfersum {
+
+// The bytes that stop an unquoted field: comma, CR, LF and NUL.
+constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
+
+namespace portable {
+
+// Eight bytes at a time: a word is marked when one of its bytes is below
+// 14 or a comma, and only the bytes of a marked word from its first mark
+// on are looked at one by one. (The marks are exact up to the first one;
+// above it a borrow can mark a byte that is none, and tabs and other bytes
+// below 14 are marked too, which the byte test sorts out.)
+inline std::size_t FindUnquotedStop(std::string_view bytes) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Highs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t not_comma = word ^ (Ones * ',');
+      const std::uint64_t marks =
+          ((word - Ones * 14) & ~word & Highs) | ((not_comma - Ones) & ~not_comma & Highs);
+      if (marks == 0) continue;
+      for (std::size_t j = i + std::countr_zero(marks) / 8; j < i + 8; ++j) {
+        if (IsUnquotedStop(p[j])) return j;
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (IsUnquotedStop(p[i])) return i;
+  }
+  return n;
+}
+
+inline std::size_t LeadingBlanks(std::string_view bytes) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t Blanks = 0x2020202020202020ull;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word != Blanks) return i + std::countr_zero(word ^ Blanks) / 8;
+    }
+  }
+  while (i < n && p[i] == ' ') ++i;
+  return i;
+}
+
+}  // namespace portable
+
+#if defined(__SSE2__)
+
+// Sixteen bytes at a time: a byte is marked when it is a comma or below
+// 14 (one compare each, a bit per byte in the mask), and the marked bytes
+// are looked at in turn; the first one that is a stop is the answer (a tab
+// or another byte below 14 is marked but no stop). The last bytes of the
+// view, fewer than sixteen, are looked at in the portable way.
+inline std::size_t FindUnquotedStop(std::string_view bytes) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i thirteen = _mm_set1_epi8(13);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v);
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, comma))));
+    for (; marks != 0; marks &= marks - 1) {
+      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(marks));
+      if (IsUnquotedStop(p[j])) return j;
+    }
+  }
+  return i + portable::FindUnquotedStop(bytes.substr(i));
+}
+
+inline std::size_t LeadingBlanks(std::string_view bytes) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m128i blank = _mm_set1_epi8(' ');
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto others = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) ^ 0xFFFFu;
+    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
+  }
+  return i + portable::LeadingBlanks(bytes.substr(i));
+}
+
+#else
+
+inline std::size_t FindUnquotedStop(std::string_view bytes) { return portable::FindUnquotedStop(bytes); }
+inline std::size_t LeadingBlanks(std::string_view bytes) { return portable::LeadingBlanks(bytes); }
+
+#endif
+
+}  // namespace xfersum
