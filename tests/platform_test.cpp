@@ -26,6 +26,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/read_ahead.h"
+#include "platform/posix/write_behind.h"
 #include "text/run_error.h"
 #include "test_support.h"
 
@@ -126,6 +127,36 @@ TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
 TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   files_.OpenForWriting("left.txt")->Write("kept", 4);
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
+  // A long file, written behind the program: what was queued is written.
+  const std::string block(1 << 16, 'k');
+  {
+    auto out = files_.OpenForWriting("long.txt");
+    for (int i = 0; i < 40; ++i) out->Write(block.data(), block.size());
+  }
+  EXPECT_EQ(std::filesystem::file_size("long.txt"), 40u << 16);
+}
+
+// A long file is written behind the program on a thread of its own; the
+// file holds every byte in order, whether a block was handed over as a
+// copy or as the text itself, and the text comes back empty.
+TEST_F(PosixFiles, LongFileWrittenBehindHoldsEveryByteInOrder) {
+  std::string expected;
+  {
+    auto out = files_.OpenForWriting("long.bin");
+    for (int i = 0; i < 80; ++i) {
+      std::string block(static_cast<std::size_t>(30000 + i * 500), static_cast<char>('A' + i % 50));
+      expected += block;
+      if (i % 2 == 0) {
+        out->Write(block.data(), block.size());
+      } else {
+        out->WriteTaking(block);
+        EXPECT_TRUE(block.empty());
+      }
+    }
+    out->Sync();
+    out->Close();
+  }
+  EXPECT_TRUE(ReadWhole(files_, "long.bin", 1 << 16) == expected);
 }
 
 TEST_F(PosixFiles, IdentityFollowsTheFileNotTheName) {
@@ -162,6 +193,82 @@ TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
   EXPECT_EXIT(WritePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
   // The bytes below the limit were written before the failure.
   EXPECT_EQ(ReadWhole(files_, "big.bin", 4096), std::string(1000, 'x'));
+}
+
+// A long file, written behind the program, past a file-size limit: the
+// failure comes back as error 61 at a later write or at the sync, never
+// as a file taken for written.
+void WriteLongFilePastFileSizeLimit(PosixFileSystem& files) {
+  PrepareHost();
+  const rlimit limit{3 << 20, 3 << 20};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+  const std::string block(1 << 16, 'y');
+  auto out = files.OpenForWriting("big.bin");
+  const int number = ErrorOf([&] {
+    for (int i = 0; i < 80; ++i) out->Write(block.data(), block.size());
+    out->Sync();
+  });
+  _exit(number == error::DiskFull ? 0 : number == 0 ? 1 : 2);
+}
+
+TEST_F(PosixFiles, LongFileWrittenBehindPastTheLimitIsDiskFull) {
+  EXPECT_EXIT(WriteLongFilePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(std::filesystem::file_size("big.bin"), 3u << 20);
+}
+
+// The writing thread against a scripted file: the blocks are written in
+// order; a failed write comes back at the next call and at the drain, and
+// nothing queued after it is written.
+TEST(WriteBehind, WritesInOrderAndGivesBackAFailure) {
+  struct Case {
+    const char* name;
+    int fail_at;  // the write that fails (from 1), or 0
+    std::string written;
+    int failure;
+  };
+  const Case cases[] = {
+      {"every block written", 0, "abcdefg", 0},
+      {"the third write fails", 3, "ab", error::DiskFull},
+      {"the first write fails", 1, "", error::DiskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    int writes = 0;
+    int syncs = 0;
+    int number = 0;
+    {
+      WriteBehind behind(
+          [&](const char* data, std::size_t size) {
+            if (++writes == c.fail_at) return ENOSPC;
+            file.append(data, size);
+            return 0;
+          },
+          [&] {
+            ++syncs;
+            return 0;
+          },
+          [](int failure) { throw RunError(failure == ENOSPC ? error::DiskFull : error::DeviceIoError); },
+          2, 2);
+      number = ErrorOf([&] {
+        for (char block = 'a'; block <= 'g'; ++block) {
+          std::string text(1, block);
+          if (block % 2 == 0) {
+            behind.WriteTaking(text);
+          } else {
+            behind.Write(text.data(), text.size());
+          }
+        }
+        behind.Drain();
+      });
+      EXPECT_EQ(ErrorOf([&] { behind.Drain(); }), c.failure) << "again at the next drain";
+    }
+    EXPECT_EQ(number, c.failure);
+    EXPECT_EQ(file, c.written);
+    if (c.failure == 0) {
+      EXPECT_EQ(syncs, 3) << "after every two bytes";
+    }
+  }
 }
 
 // A long file is read ahead on a thread of its own, a short one as it is

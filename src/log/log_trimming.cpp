@@ -1,10 +1,14 @@
 // Log trimming: the scratch copy made during the scan, and the rotation.
 #include "log/log_trimming.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
+#include "text/byte_search.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -16,6 +20,12 @@ constexpr int ScratchChannel = 2;
 bool Trimming(const ProgramState& state) { return state.settings.keep_days > 0; }
 
 bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
+
+// The same for a head of fixed length, which is compared as words.
+template <std::size_t N>
+bool BeginsWithText(std::string_view text, const char (&head)[N]) {
+  return text.size() >= N - 1 && std::memcmp(text.data(), head, N - 1) == 0;
+}
 
 // A read that ended by consuming a line end: CR LF, or a lone CR. (Asked
 // of every record, so the bytes are looked at directly.)
@@ -45,14 +55,27 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
 // The read ended by consuming a line end, so the next record begins a line.
 bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
 
+// Whether the bytes begin with n blanks, n at most 7: one word when there
+// are eight bytes to read.
+bool BeginsWithBlanks(std::string_view bytes, std::size_t n) {
+  if (n == 0) return true;
+  if (bytes.size() < n) return false;
+  if (std::endian::native == std::endian::little && bytes.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data(), 8);
+    const std::uint64_t mask = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    return ((word ^ 0x2020202020202020ull) & mask) == 0;
+  }
+  return LeadingBlanks(bytes.substr(0, n)) == n;
+}
+
 // A line that stands in the log as the copy writes it: its indentation in
 // blanks, the record, CR LF. Such a line is copied as it was read, in one
 // piece, which is what the two items of a usual line would write.
 bool StandsIndented(const LogRecord& record, std::size_t indentation) {
   const std::string_view raw = record.raw;
   if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
-  constexpr std::string_view MostIndentation = "       ";  // seven blanks
-  if (!BeginsWith(raw, MostIndentation.substr(0, indentation))) return false;
+  if (!BeginsWithBlanks(raw, indentation)) return false;
   // The reader shows a usual field and its bytes in the same block, so
   // the field is most often those very bytes.
   const std::string_view text = raw.substr(indentation, record.field.size());
@@ -68,9 +91,7 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     // disk that fills up stops the run at the same record).
     const std::string_view raw = record.raw;
     Channels& channels = state.channels;
-    if (channels.Fits(ScratchChannel, raw.size())) {
-      channels.Write(ScratchChannel, raw);
-    } else {
+    if (!channels.WriteIfFits(ScratchChannel, raw)) {
       channels.Write(ScratchChannel, raw.substr(0, indentation));
       channels.Write(ScratchChannel, raw.substr(indentation, record.field.size()));
       channels.Write(ScratchChannel, raw.substr(indentation + record.field.size()));
@@ -158,8 +179,8 @@ namespace {
 bool HoldsSentOrRequested(std::string_view record) {
   constexpr std::string_view SentTo = "sent to";            // the "o" at 6
   constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
-  std::size_t at = record.find('o');
-  for (; at != std::string_view::npos; at = record.find('o', at + 1)) {
+  for (std::size_t at = FindByte(record, 'o'); at < record.size();
+       at += 1 + FindByte(record.substr(at + 1), 'o')) {
     if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
     if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
   }
@@ -170,8 +191,8 @@ bool HoldsSentOrRequested(std::string_view record) {
 
 std::int64_t Indentation(std::string_view record) {
   if (HoldsSentOrRequested(record)) return 7;
-  if (BeginsWith(record, "Messages") || BeginsWith(record, "File Received") ||
-      BeginsWith(record, "ERROR :")) {
+  if (BeginsWithText(record, "Messages") || BeginsWithText(record, "File Received") ||
+      BeginsWithText(record, "ERROR :")) {
     return 6;
   }
   return 0;

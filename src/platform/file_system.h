@@ -48,6 +48,12 @@ class OutputFile {
   virtual ~OutputFile() = default;
   // Writes all bytes; ENOSPC/EDQUOT/EFBIG are error 61, EIO 57.
   virtual void Write(const char* data, std::size_t size) = 0;
+  // The same for bytes held in a text the caller is done with: a file may
+  // take the text's buffer and leave it another, emptied, in its place.
+  virtual void WriteTaking(std::string& bytes) {
+    Write(bytes.data(), bytes.size());
+    bytes.clear();
+  }
   // Forces the written bytes to the disk; a failure is a failed write.
   virtual void Sync() = 0;
   // Releases the file; a failure to close is a failed write.

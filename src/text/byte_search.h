@@ -1,5 +1,5 @@
-// The two byte searches the field reader makes over every byte of a long
-// file: where an unquoted field stops, and how many blanks lead it. On a
+// The byte searches made over every record of a long file: where an
+// unquoted field stops, how many blanks lead it, where a given byte is. On a
 // processor with 16-byte vector compares (SSE2, every x86-64) they look at
 // 16 bytes per step; elsewhere at eight, in a word. Both forms give the
 // same answers; the portable one is kept callable so that tests compare
@@ -69,6 +69,11 @@ inline std::size_t LeadingBlanks(std::string_view bytes) {
   return i;
 }
 
+inline std::size_t FindByte(std::string_view bytes, char c) {
+  const std::size_t at = bytes.find(c);
+  return at == std::string_view::npos ? bytes.size() : at;
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -109,8 +114,37 @@ inline std::size_t LeadingBlanks(std::string_view bytes) {
   return i + portable::LeadingBlanks(bytes.substr(i));
 }
 
+// The position of the first byte c, or the length: sixteen bytes at a
+// time, for the short texts of a log where a library call costs more than
+// the search.
+inline std::size_t FindByte(std::string_view bytes, char c) {
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  const __m128i wanted = _mm_set1_epi8(c);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  if (i == n) return n;
+  if (n >= 16) {
+    // The last bytes in one step: the sixteen that end the view, less the
+    // ones already looked at.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    hits >>= 16 - (n - i);
+    return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == c) return i;
+  }
+  return n;
+}
+
 #else
 
+inline std::size_t FindByte(std::string_view bytes, char c) { return portable::FindByte(bytes, c); }
 inline std::size_t FindUnquotedStop(std::string_view bytes) { return portable::FindUnquotedStop(bytes); }
 inline std::size_t LeadingBlanks(std::string_view bytes) { return portable::LeadingBlanks(bytes); }
 

@@ -108,7 +108,7 @@ void Channels::FlushBuffer(Channel& c) {
   // failed write could not take is not written again at the close.
   c.spare.clear();
   c.spare.swap(c.buffer);
-  c.output->Write(c.spare.data(), c.spare.size());
+  c.output->WriteTaking(c.spare);
 }
 
 void Channels::CloseChannel(int channel) {

@@ -121,6 +121,15 @@ class Channels {
     }
     WriteOut(channel, bytes);
   }
+  // Appends bytes to a writing channel when they go into its buffer
+  // without a write-out; false, with nothing written, when they do not (or
+  // the channel cannot take them).
+  bool WriteIfFits(int channel, std::string_view bytes) {
+    Channel* c = Find(channel);
+    if (c == nullptr || !c->output || c->buffer.size() + bytes.size() > WriteBufferSize) return false;
+    c->buffer.append(bytes);
+    return true;
+  }
   // Whether `size` more bytes go into a writing channel's buffer without a
   // write-out (false for a channel that cannot take them).
   bool Fits(int channel, std::size_t size) const {

@@ -10,6 +10,7 @@
 
 #include "platform/posix/host_name.h"
 #include "platform/posix/read_ahead.h"
+#include "platform/posix/write_behind.h"
 #include "text/run_error.h"
 
 namespace xfersum {
@@ -91,9 +92,10 @@ long ReadRetrying(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// Files at least this long are read ahead of the reader, by a thread of
-// their own; shorter ones are read as they are asked for.
-constexpr std::uint64_t ReadAheadFrom = 1 << 20;
+// Files at least this long are read ahead of the reader, and written
+// behind the writer, by a thread of their own; shorter ones are read and
+// written as they are asked for.
+constexpr std::uint64_t LongFile = 1 << 20;
 
 class PosixInputFile : public InputFile {
  public:
@@ -137,38 +139,94 @@ class PosixInputFile : public InputFile {
   std::unique_ptr<ReadAhead> ahead_;
 };
 
+// Writes all the bytes: 0, or the errno of the failure (a write that
+// takes nothing is a full disk).
+int WriteRetrying(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done > 0) {
+      data += done;
+      size -= static_cast<std::size_t>(done);
+    } else if (done == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Forces the written bytes to the disk: 0, or the errno of the failure. A
+// device or pipe (the NUL device among them) has nothing to force out.
+int SyncData(int fd, bool data_only) {
+#if defined(__linux__)
+  const int done = data_only ? ::fdatasync(fd) : ::fsync(fd);
+#else
+  (void)data_only;
+  const int done = ::fsync(fd);
+#endif
+  if (done == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
+}
+
+// Starts the host writing the file's bytes to the disk, without waiting for
+// it: the sync at the end then has less to wait for. Where the host has no
+// such call, nothing is done here. Always 0: a failure shows at the sync.
+int StartWriteback(int fd) {
+#if defined(__linux__)
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
   ~PosixOutputFile() override {
+    behind_.reset();  // what is queued is written before the descriptor closes
     if (fd_ >= 0) ::close(fd_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   void Write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t done = ::write(fd_, data, size);
-      if (done > 0) {
-        data += done;
-        size -= static_cast<std::size_t>(done);
-      } else if (done == 0) {
-        throw RunError(error::DiskFull);
-      } else if (errno != EINTR) {
-        ThrowWriteFailure(errno);
-      }
+    if (WritingBehind(size)) {
+      behind_->Write(data, size);
+      return;
     }
+    if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
+  }
+
+  void WriteTaking(std::string& bytes) override {
+    if (WritingBehind(bytes.size())) {
+      behind_->WriteTaking(bytes);
+      return;
+    }
+    Write(bytes.data(), bytes.size());
+    bytes.clear();
   }
 
   void Sync() override {
-    if (::fsync(fd_) == 0) return;
-    // A device or pipe (the NUL device among them) has nothing to force out.
-    if (errno == EINVAL || errno == EROFS) return;
-    ThrowWriteFailure(errno);
+    if (behind_) behind_->Drain();
+    if (const int failure = SyncData(fd_, false); failure != 0) ThrowWriteFailure(failure);
   }
 
   void Close() override {
     if (fd_ < 0) return;
+    if (behind_) {
+      // Every queued byte is written, or has failed, before the close.
+      std::unique_ptr<WriteBehind> behind = std::move(behind_);
+      try {
+        behind->Drain();
+      } catch (...) {
+        behind.reset();
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+      }
+    }
     const int fd = fd_;
     fd_ = -1;  // released whatever close reports, EINTR included
     if (::close(fd) == 0 || errno == EINTR) return;
@@ -178,8 +236,30 @@ class PosixOutputFile : public OutputFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  // Counts the bytes about to be written; whether they go to the thread
+  // that writes a long file behind the program, which starts once the
+  // file is long.
+  bool WritingBehind(std::size_t size) {
+    written_ += size;
+    if (!behind_ && !tried_behind_ && written_ >= LongFile) {
+      tried_behind_ = true;
+      try {
+        const int fd = fd_;
+        behind_ = std::make_unique<WriteBehind>(
+            [fd](const char* bytes, std::size_t n) { return WriteRetrying(fd, bytes, n); },
+            [fd] { return StartWriteback(fd); }, ThrowWriteFailure);
+      } catch (const std::system_error&) {
+        // No thread to be had: the file is written as it is asked for.
+      }
+    }
+    return behind_ != nullptr;
+  }
+
   int fd_;
   FileIdentity identity_;
+  std::uint64_t written_ = 0;
+  bool tried_behind_ = false;
+  std::unique_ptr<WriteBehind> behind_;
 };
 
 }  // namespace
@@ -194,7 +274,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
     throw RunError(error::PathFileAccessError);
   }
   const bool long_regular_file =
-      S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) >= ReadAheadFrom;
+      S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) >= LongFile;
   return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info), long_regular_file);
 }
 

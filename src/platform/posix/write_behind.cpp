@@ -1,0 +1,111 @@
+#include "platform/posix/write_behind.h"
+
+#include <signal.h>
+
+#include <utility>
+
+namespace xfersum {
+
+WriteBehind::WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction fail,
+                         std::size_t sync_every, std::size_t buffers)
+    : write_(std::move(write)),
+      sync_(std::move(sync)),
+      fail_(fail),
+      sync_every_(sync_every),
+      buffers_(buffers),
+      queued_(buffers, false) {
+  // The writing thread takes no signals: they reach the program's own
+  // thread as they would without it.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    thread_ = std::thread([this] { WriteAll(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return pending_ == 0; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void WriteBehind::WriteAll() {
+  std::size_t unsynced = 0;
+  for (;;) {
+    std::string* buffer;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || queued_[next_out_]; });
+      if (!queued_[next_out_]) return;  // stopping, with nothing queued
+      buffer = &buffers_[next_out_];
+    }
+    // The buffer is this thread's own until it is given back.
+    int failure = failure_ == 0 ? write_(buffer->data(), buffer->size()) : 0;
+    if (failure == 0 && failure_ == 0) {
+      unsynced += buffer->size();
+      if (unsynced >= sync_every_) {
+        failure = sync_();
+        unsynced = 0;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (failure != 0 && failure_ == 0) failure_ = failure;
+      queued_[next_out_] = false;
+      next_out_ = (next_out_ + 1) % buffers_.size();
+      --pending_;
+    }
+    changed_.notify_all();
+  }
+}
+
+void WriteBehind::ThrowIfFailed() {
+  if (failure_ != 0) fail_(failure_);
+}
+
+template <typename Fill>
+void WriteBehind::Queue(Fill fill) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ThrowIfFailed();
+  changed_.wait(lock, [&] { return !queued_[next_in_] || failure_ != 0; });
+  ThrowIfFailed();
+  std::string& buffer = buffers_[next_in_];
+  lock.unlock();
+  // A free buffer is the program's own until it is queued.
+  fill(buffer);
+  lock.lock();
+  queued_[next_in_] = true;
+  next_in_ = (next_in_ + 1) % buffers_.size();
+  ++pending_;
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void WriteBehind::Write(const char* data, std::size_t size) {
+  Queue([&](std::string& buffer) { buffer.assign(data, size); });
+}
+
+void WriteBehind::WriteTaking(std::string& bytes) {
+  Queue([&](std::string& buffer) {
+    buffer.swap(bytes);
+    bytes.clear();
+  });
+}
+
+void WriteBehind::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return pending_ == 0; });
+  ThrowIfFailed();
+}
+
+}  // namespace xfersum
