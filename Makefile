@@ -4,6 +4,7 @@
 # what they need.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD_TYPE ?= Release
 
 .PHONY: all build run test test-sanitize bench bench-scan prerequisites clean
 
@@ -13,7 +14,7 @@ prerequisites:
 	@sh scripts/prerequisites.sh
 
 build: prerequisites
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -42,7 +43,7 @@ bench: build
 # The scan benchmark: times the scan of a generated log of 100 MB with
 # 3639 conferences, blocks in list order and shuffled.
 bench-scan: prerequisites
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target scan_benchmark
 	@$(BUILD_DIR)/scan_benchmark
 

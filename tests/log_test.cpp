@@ -220,6 +220,45 @@ TEST(LogFindConference, EveryNameOfAFullListIsFound) {
   EXPECT_EQ(FindConference(t, "absent", 0), 0);
 }
 
+// Lists of eight-byte names (the names of the log) of many sizes, with
+// repeats, NUL bytes and blanks among their bytes: every name is found at
+// its first conference and every other name at none, as a search of the
+// list from the start finds them. Small lists fill half their slots, so
+// runs of taken slots wrap around the end of the index.
+TEST(LogFindConference, EightByteNamesAreFoundAsASearchFindsThem) {
+  std::uint64_t seed = 19910705;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(seed >> 33);
+  };
+  const char alphabet[] = {'A', 'B', ' ', '\0', 'z'};
+  const auto random_name = [&] {
+    std::string name(8, ' ');
+    for (char& c : name) c = alphabet[next() % sizeof alphabet];
+    return name;
+  };
+  for (int round = 0; round < 293; ++round) {
+    const int count = round < 290 ? 1 + round % 9 : MaxConferences - round % 3;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back(i > 0 && next() % 5 == 0 ? names[next() % names.size()] : random_name());
+    }
+    ConferenceTable t;
+    SetConferences(t, names);
+    const auto search = [&](const std::string& name) {
+      for (std::int32_t i = 1; i <= t.count; ++i) {
+        if (t.names[i] == name) return i;
+      }
+      return std::int32_t{0};
+    };
+    for (const std::string& name : names) ASSERT_EQ(FindConference(t, name, 0), search(name));
+    for (int k = 0; k < 20; ++k) {
+      const std::string name = random_name();
+      ASSERT_EQ(FindConference(t, name, 0), search(name));
+    }
+  }
+}
+
 // A Messages record for GENERAL whose characters 21 to 23 are `field`.
 std::string CountRecord(const std::string& field) {
   std::string r = "Messages";

@@ -2,7 +2,10 @@
 // around the fields, and the template errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +109,53 @@ TEST(LayoutNumericReal, RoundsTheExactBinaryValueHalvesAwayFromZero) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LayoutNumericReal(c.value, c.p, c.d), c.expected) << "case: " << c.name;
+  }
+}
+
+// Reals of every binary exponent from 2^-80 to 2^36, each laid out in two
+// templates, against the exact decimal value that printf gives for the
+// same number (glibc writes every digit of it), rounded here by the rule:
+// halves away from zero, the sign decided before rounding, a zero integer
+// part written as 0 where there is room.
+TEST(LayoutNumericReal, EveryExponentGivesTheExactValueRounded) {
+  const auto expected = [](float value, int p, int d) {
+    char exact[512];
+    std::snprintf(exact, sizeof exact, "%.200f", static_cast<double>(value));
+    std::string text = exact;
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string digits = text.substr(0, point) + text.substr(point + 1, static_cast<std::size_t>(d));
+    const bool up = text[point + 1 + static_cast<std::size_t>(d)] >= '5';
+    if (up) {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(0, "1");
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(d));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    const int n = static_cast<int>(whole.size()) + (negative ? 1 : 0);
+    const bool lone_zero = whole.empty() && n < p;
+    std::string out(static_cast<std::size_t>(p - n - (lone_zero ? 1 : 0)), ' ');
+    if (negative) out += '-';
+    out += lone_zero ? "0" : whole;
+    return out + "." + digits.substr(digits.size() - static_cast<std::size_t>(d));
+  };
+  const std::uint32_t mantissas[] = {1, 3, 0x800000, 0xFFFFFF, 0xABCDEF, 0x9249F1};
+  for (int exponent = -80; exponent <= 12; ++exponent) {
+    for (const std::uint32_t mantissa : mantissas) {
+      for (const float sign : {1.0f, -1.0f}) {
+        const float value = sign * std::ldexp(static_cast<float>(mantissa), exponent);
+        for (const int d : {2, 9}) {
+          EXPECT_EQ(LayoutNumericReal(value, 12, d), expected(value, 12, d))
+              << "mantissa " << mantissa << " exponent " << exponent << " d " << d;
+        }
+      }
+    }
   }
 }
 

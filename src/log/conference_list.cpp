@@ -33,6 +33,12 @@ std::size_t ConferenceNameIndex::Home(std::uint64_t head, std::uint32_t length) 
   return static_cast<std::size_t>(h >> shift_);
 }
 
+std::size_t ConferenceNameIndex::Home8(std::uint64_t key) const {
+  // One multiplication (by 2^64 over the golden ratio), then the top bits:
+  // short to compute, and every byte of the name moves them.
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
 void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
   static_assert(MaxConferences <= 0xFFFF, "a conference number fits in a slot");
   // At most half the slots in use keeps the probe runs short.
@@ -56,7 +62,7 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
       const std::uint64_t key = EightBytes(name.data());
       eight_[i] = key;
       is_eight_[i] = 1;
-      for (std::size_t s = Home(key, 8);; s = (s + 1) & mask) {
+      for (std::size_t s = Home8(key);; s = (s + 1) & mask) {
         if (conferences_[s] == 0) {
           keys_[s] = key;
           conferences_[s] = static_cast<std::uint16_t>(i);
@@ -92,10 +98,21 @@ std::int32_t ConferenceNameIndex::Find(const std::vector<std::string>& names,
   if (keys_.empty()) return 0;
   const std::size_t mask = keys_.size() - 1;
   if (name.size() == 8) {
+    // Nearly every lookup is decided by the home slot and the one after
+    // it, so both are read at once and the answer is picked without a
+    // branch on what they hold; a longer run of taken slots is followed on.
     const std::uint64_t key = EightBytes(name.data());
-    for (std::size_t s = Home(key, 8);; s = (s + 1) & mask) {
-      if (conferences_[s] == 0) return 0;
-      if (keys_[s] == key) return conferences_[s];
+    std::size_t s = Home8(key);
+    for (;;) {
+      const std::size_t t = (s + 1) & mask;
+      const std::uint32_t first = conferences_[s];
+      const std::uint32_t second = conferences_[t];
+      const bool first_hit = keys_[s] == key && first != 0;
+      const bool second_hit = keys_[t] == key && second != 0;
+      if (first_hit | (first == 0) | second_hit | (second == 0)) {
+        return static_cast<std::int32_t>(first_hit ? first : (first == 0 || !second_hit) ? 0 : second);
+      }
+      s = (t + 1) & mask;
     }
   }
   const std::uint64_t head = NameHead(name);

@@ -51,6 +51,7 @@ class ConferenceNameIndex {
     std::int32_t conference = 0;   // 0: a free slot
   };
   std::size_t Home(std::uint64_t head, std::uint32_t length) const;
+  std::size_t Home8(std::uint64_t key) const;
   // Names of eight bytes: open addressing, a power of two long.
   std::vector<std::uint64_t> keys_;
   std::vector<std::uint16_t> conferences_;  // 0: a free slot
