@@ -273,7 +273,8 @@ TEST(WriteBehind, WritesInOrderAndGivesBackAFailure) {
 
 // A long file is read ahead on a thread of its own, a short one as it is
 // asked for; either way the blocks give back the file's bytes in order,
-// and the physical end stays the end.
+// each with where its first byte 26 lies, and the physical end stays the
+// end.
 TEST_F(PosixFiles, BlocksOfLongAndShortFilesGiveTheFileInOrder) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{3 << 20} + 12345}) {
     std::string bytes(size, '\0');
@@ -281,11 +282,15 @@ TEST_F(PosixFiles, BlocksOfLongAndShortFilesGiveTheFileInOrder) {
     WriteWhole(files_, "log", bytes);
     auto in = files_.OpenForReading("log");
     std::string back;
-    for (std::string_view block = in->ReadBlock(1 << 16); !block.empty(); block = in->ReadBlock(1 << 16)) {
-      ASSERT_LE(block.size(), std::size_t{1} << 16);
-      back.append(block);
+    for (;;) {
+      const InputFile::Block block = in->ReadBlock(1 << 16, 26);
+      if (block.bytes.empty()) break;
+      ASSERT_LE(block.bytes.size(), std::size_t{1} << 16);
+      const std::size_t mark = block.bytes.find('\x1a');
+      ASSERT_EQ(block.first_mark, mark == std::string_view::npos ? block.bytes.size() : mark);
+      back.append(block.bytes);
     }
-    EXPECT_TRUE(in->ReadBlock(1 << 16).empty()) << "the end stays the end";
+    EXPECT_TRUE(in->ReadBlock(1 << 16, 26).bytes.empty()) << "the end stays the end";
     EXPECT_TRUE(back == bytes) << "size " << size;
   }
 }
@@ -295,7 +300,7 @@ TEST_F(PosixFiles, BlocksOfLongAndShortFilesGiveTheFileInOrder) {
 TEST_F(PosixFiles, LongFileClosedPartWayThrough) {
   WriteWhole(files_, "log", std::string(5 << 20, 'x'));
   auto in = files_.OpenForReading("log");
-  EXPECT_EQ(in->ReadBlock(4096).size(), 4096u);
+  EXPECT_EQ(in->ReadBlock(4096, 26).bytes.size(), 4096u);
   in.reset();
 }
 
@@ -304,8 +309,9 @@ TEST_F(PosixFiles, LongFileClosedPartWayThrough) {
 }
 
 // The reading thread against a scripted file: short reads come through as
-// they were read, a failure after every block before it, and again at each
-// later call; the end once every block has been taken.
+// they were read, each with where its first mark lies; a failure after
+// every block before it, and again at each later call; the end once every
+// block has been taken.
 TEST(ReadAhead, GivesEveryBlockInOrderThenTheFailureOrTheEnd) {
   struct Case {
     const char* name;
@@ -331,18 +337,19 @@ TEST(ReadAhead, GivesEveryBlockInOrderThenTheFailureOrTheEnd) {
           if (got > 0) ++next;
           return got;
         },
-        ThrowMapped, 8, 3);
+        ThrowMapped, 8, 'c', 3);
     char expected = 'a';
     for (const std::size_t size : c.blocks) {
-      const std::string_view block = ahead.Next();
-      EXPECT_EQ(block, std::string(size, expected));
+      const ReadAhead::Block block = ahead.Next();
+      EXPECT_EQ(block.bytes, std::string(size, expected));
+      EXPECT_EQ(block.first_mark, expected == 'c' ? 0 : size) << "the mark is the third block";
       ++expected;
     }
     for (int again = 0; again < 2; ++again) {
       if (c.failure != 0) {
         EXPECT_EQ(ErrorOf([&] { ahead.Next(); }), c.failure);
       } else {
-        EXPECT_TRUE(ahead.Next().empty());
+        EXPECT_TRUE(ahead.Next().bytes.empty());
       }
     }
   }

@@ -27,14 +27,24 @@ class InputFile {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Lends the next bytes of the file, at most `size` of them (the same
   // size at every call): a view that is good until the next call, empty
-  // only at the physical end. A file may have read them ahead; this one
-  // reads them into a buffer of its own.
-  virtual std::string_view ReadBlock(std::size_t size) {
+  // only at the physical end; and where the first byte `mark` of them lies
+  // (their size when there is none). A file may have read them, and looked
+  // for the mark, ahead; this one reads them into a buffer of its own.
+  struct Block {
+    std::string_view bytes;
+    std::size_t first_mark = 0;
+  };
+  virtual Block ReadBlock(std::size_t size, char mark) {
     if (lent_size_ < size) {
       lent_ = std::make_unique<char[]>(size);
       lent_size_ = size;
     }
-    return std::string_view(lent_.get(), Read(lent_.get(), size));
+    const std::string_view bytes(lent_.get(), Read(lent_.get(), size));
+    return Block{bytes, FirstMark(bytes, mark)};
+  }
+  static std::size_t FirstMark(std::string_view bytes, char mark) {
+    const std::size_t at = bytes.find(mark);
+    return at == std::string_view::npos ? bytes.size() : at;
   }
   virtual FileIdentity Identity() const = 0;
 

@@ -6,6 +6,11 @@
 #include "text/run_error.h"
 
 namespace xfersum {
+namespace {
+
+constexpr char EndOfData = 26;  // the data end before the first of these
+
+}  // namespace
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
     : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
@@ -19,19 +24,15 @@ bool ByteSource::Fill() {
   }
   pos_ = 0;
   len_ = 0;
-  block_ = file_->ReadBlock(block_size_);
+  const InputFile::Block block = file_->ReadBlock(block_size_, EndOfData);
+  block_ = block.bytes;
   raw_len_ = block_.size();
   if (raw_len_ == 0) {
     physical_end_ = true;
     return false;
   }
-  const void* eof = std::memchr(block_.data(), 26, raw_len_);
-  if (eof != nullptr) {
-    len_ = static_cast<std::size_t>(static_cast<const char*>(eof) - block_.data());
-    data_ended_ = true;
-  } else {
-    len_ = raw_len_;
-  }
+  len_ = block.first_mark;
+  data_ended_ = len_ < raw_len_;
   return len_ > 0;
 }
 
@@ -41,7 +42,7 @@ std::string ByteSource::Trailer() {
   len_ = raw_len_;
   pos_ = raw_len_;
   while (!physical_end_) {
-    block_ = file_->ReadBlock(block_size_);
+    block_ = file_->ReadBlock(block_size_, EndOfData).bytes;
     if (block_.empty()) {
       physical_end_ = true;
     } else {

@@ -114,20 +114,23 @@ class PosixInputFile : public InputFile {
     return static_cast<std::size_t>(got);
   }
 
-  std::string_view ReadBlock(std::size_t size) override {
+  Block ReadBlock(std::size_t size, char mark) override {
     if (read_ahead_wanted_) {
       read_ahead_wanted_ = false;
       try {
         const int fd = fd_;
         ahead_ = std::make_unique<ReadAhead>(
             [fd](char* buffer, std::size_t n) { return ReadRetrying(fd, buffer, n); },
-            ThrowReadFailure, size);
+            ThrowReadFailure, size, mark);
       } catch (const std::system_error&) {
         // No thread to be had: the file is read as it is asked for.
       }
     }
-    if (ahead_) return ahead_->Next();
-    return InputFile::ReadBlock(size);
+    if (ahead_) {
+      const ReadAhead::Block block = ahead_->Next();
+      return Block{block.bytes, block.first_mark};
+    }
+    return InputFile::ReadBlock(size, mark);
   }
 
   FileIdentity Identity() const override { return identity_; }

@@ -2,13 +2,14 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <utility>
 
 namespace xfersum {
 
-ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size,
+ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
                      std::size_t buffers)
-    : read_(std::move(read)), fail_(fail), block_size_(block_size), buffers_(buffers) {
+    : read_(std::move(read)), fail_(fail), block_size_(block_size), mark_(mark), buffers_(buffers) {
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(block_size_);
   // The reading thread takes no signals: they reach the program's own
   // thread as they would without it.
@@ -44,9 +45,13 @@ void ReadAhead::ReadAll() {
     }
     // The buffer is the thread's own until it is marked filled.
     const long got = read_(buffer.bytes.get(), block_size_);
+    const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const void* mark = std::memchr(buffer.bytes.get(), static_cast<unsigned char>(mark_), length);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      buffer.length = got > 0 ? static_cast<std::size_t>(got) : 0;
+      buffer.length = length;
+      buffer.first_mark =
+          mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.bytes.get()) : length;
       buffer.failure = got < 0 ? static_cast<int>(-got) : 0;
       buffer.filled = true;
     }
@@ -55,7 +60,7 @@ void ReadAhead::ReadAll() {
   }
 }
 
-std::string_view ReadAhead::Next() {
+ReadAhead::Block ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (lent_) {
     const std::size_t before = (next_ + buffers_.size() - 1) % buffers_.size();
@@ -81,7 +86,7 @@ std::string_view ReadAhead::Next() {
   }
   next_ = (next_ + 1) % buffers_.size();
   lent_ = true;
-  return std::string_view(buffer.bytes.get(), buffer.length);
+  return Block{std::string_view(buffer.bytes.get(), buffer.length), buffer.first_mark};
 }
 
 }  // namespace xfersum

@@ -26,19 +26,27 @@ class ReadAhead {
 
   // Starts the reading thread (std::system_error when the host has none
   // to give).
-  ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, std::size_t buffers = 4);
+  // Each block is also searched for the byte `mark`, on the reading thread.
+  ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
+            std::size_t buffers = 4);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The next block, good until the next call; empty at the end of the
+  // The next block, good until the next call, and where the first mark
+  // in it lies (its size when there is none); empty at the end of the
   // file, and from then on.
-  std::string_view Next();
+  struct Block {
+    std::string_view bytes;
+    std::size_t first_mark = 0;
+  };
+  Block Next();
 
  private:
   struct Buffer {
     std::unique_ptr<char[]> bytes;
     std::size_t length = 0;
+    std::size_t first_mark = 0;
     int failure = 0;
     bool filled = false;  // read and not yet given back by the reader
   };
@@ -47,6 +55,7 @@ class ReadAhead {
   ReadFunction read_;
   FailureFunction fail_;
   std::size_t block_size_;
+  char mark_;
   std::vector<Buffer> buffers_;
   std::size_t next_ = 0;    // the buffer the reader takes next
   bool lent_ = false;       // the buffer before next_ is with the reader
