@@ -29,9 +29,11 @@ class WriteBehind {
   using FailureFunction = void (*)(int failure);
 
   // Starts the writing thread (std::system_error when the host has none
-  // to give).
+  // to give). Up to `buffers` blocks wait for the thread, so that neither
+  // side waits on the other while the disk takes its time; the host is
+  // asked to start writing after every `sync_every` bytes.
   WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction fail,
-              std::size_t sync_every = 8 << 20, std::size_t buffers = 4);
+              std::size_t sync_every = 2 << 20, std::size_t buffers = 32);
   // Writes what is still queued, ignoring a failure, and ends the thread.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
