@@ -64,6 +64,7 @@ struct Board {
   std::string log_file = "transfer.log";
   std::string use_colour_file = "N";
   int extra_today = 0;
+  std::string import_count = "  5";  // CONF0003's count in today's import
 
   std::string Settings() const {
     return CrLf({"Fault Test", "Fault Board", "FaultNet", status_file, "confs.lst", log_file,
@@ -92,7 +93,7 @@ struct Board {
     for (const std::string& line : TodaysExport()) lines.push_back(line);
     for (const std::string& line : {std::string("    File Received: NODELIST.A12"),
                                     Dated("07-05-91", "10:00:00", "Import from hub"),
-                                    "   " + Msgs("  5", "CONF0003"), std::string("     Mail sent to 1:2/3")}) {
+                                    "   " + Msgs(import_count, "CONF0003"), std::string("     Mail sent to 1:2/3")}) {
       lines.push_back(line);
     }
     return CrLf(lines);
@@ -108,7 +109,7 @@ struct Board {
     }
     lines.push_back("      File Received: NODELIST.A12");
     lines.push_back(Dated("07-05-91", "10:00:00", "Import from hub"));
-    lines.push_back("      " + Msgs("  5", "CONF0003"));
+    lines.push_back("      " + Msgs(import_count, "CONF0003"));
     lines.push_back("       Mail sent to 1:2/3");
     return CrLf(lines);
   }
@@ -259,11 +260,16 @@ TEST(FaultInjection, BeforeTheRotationTheLogStays) {
     const char* name;
     int extra_today;          // records of today beyond the usual few
     std::string console_end;  // the console after the scan's label, a regex
+    std::string import_count = "  5";
   };
   const Case cases[] = {
       // The copy outgrows the channel's buffer, so the write fails during
       // the scan, before its totals.
       {"disk full while the scratch log is written during the scan", 3000, "\r\n" + Stop("Disk full")},
+      // The write fails at the first write-out, in today's export; a count
+      // beyond the 32-bit range comes later, in the import. The failure
+      // met first is the one the run stops with.
+      {"disk full during the scan, before a count beyond range", 3000, "\r\n" + Stop("Disk full"), "9E9"},
       // The copy fits in the buffer and fails when it is forced to the
       // disk, after the totals and before the first command.
       {"disk full when the scratch log is forced to the disk", 200,
@@ -273,6 +279,7 @@ TEST(FaultInjection, BeforeTheRotationTheLogStays) {
     TempDir dir;
     Board board;
     board.extra_today = c.extra_today;
+    board.import_count = c.import_count;
     board.LayOut(dir);
     const FaultRun run = RunWithFault(dir, "ulimit -f 4");
     const std::string through_label =

@@ -127,23 +127,28 @@ TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
 TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   files_.OpenForWriting("left.txt")->Write("kept", 4);
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
-  // A long file, written behind the program: what was queued is written.
+  // A file written behind the program: what was queued is written.
   const std::string block(1 << 16, 'k');
   {
     auto out = files_.OpenForWriting("long.txt");
+    out->DeferFailures(true);
     for (int i = 0; i < 40; ++i) out->Write(block.data(), block.size());
   }
   EXPECT_EQ(std::filesystem::file_size("long.txt"), 40u << 16);
 }
 
-// A long file is written behind the program on a thread of its own; the
-// file holds every byte in order, whether a block was handed over as a
-// copy or as the text itself, and the text comes back empty.
-TEST_F(PosixFiles, LongFileWrittenBehindHoldsEveryByteInOrder) {
+// A file whose failures are deferred is written behind the program, on a
+// thread of its own, and at once again when they no longer are; the file
+// holds every byte in order, whether a block was handed over as a copy or
+// as the text itself, and the text comes back empty.
+TEST_F(PosixFiles, FileWrittenBehindHoldsEveryByteInOrder) {
   std::string expected;
   {
     auto out = files_.OpenForWriting("long.bin");
     for (int i = 0; i < 80; ++i) {
+      if (i == 10) out->DeferFailures(true);
+      if (i == 60) out->DeferFailures(false);
+      if (i == 70) out->DeferFailures(true);
       std::string block(static_cast<std::size_t>(30000 + i * 500), static_cast<char>('A' + i % 50));
       expected += block;
       if (i % 2 == 0) {
@@ -195,24 +200,26 @@ TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
   EXPECT_EQ(ReadWhole(files_, "big.bin", 4096), std::string(1000, 'x'));
 }
 
-// A long file, written behind the program, past a file-size limit: the
-// failure comes back as error 61 at a later write or at the sync, never
-// as a file taken for written.
-void WriteLongFilePastFileSizeLimit(PosixFileSystem& files) {
+// A file written behind the program past a file-size limit: the failure
+// comes back as error 61 at a later write or at the settling, never as a
+// file taken for written; a settling after it gives it again.
+void WriteBehindPastFileSizeLimit(PosixFileSystem& files) {
   PrepareHost();
   const rlimit limit{3 << 20, 3 << 20};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
   const std::string block(1 << 16, 'y');
   auto out = files.OpenForWriting("big.bin");
+  out->DeferFailures(true);
   const int number = ErrorOf([&] {
     for (int i = 0; i < 80; ++i) out->Write(block.data(), block.size());
-    out->Sync();
+    out->Settle();
   });
-  _exit(number == error::DiskFull ? 0 : number == 0 ? 1 : 2);
+  const int again = ErrorOf([&] { out->Settle(); });
+  _exit(number == error::DiskFull && again == error::DiskFull ? 0 : number == 0 ? 1 : 2);
 }
 
-TEST_F(PosixFiles, LongFileWrittenBehindPastTheLimitIsDiskFull) {
-  EXPECT_EXIT(WriteLongFilePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
+TEST_F(PosixFiles, WrittenBehindPastTheLimitIsDiskFull) {
+  EXPECT_EXIT(WriteBehindPastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(std::filesystem::file_size("big.bin"), 3u << 20);
 }
 

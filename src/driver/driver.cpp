@@ -85,6 +85,18 @@ void Start(ProgramState& state) {
   state.settings.use_colour_file = LeftPart(UpperCase(state.settings.use_colour_file), 1);
 }
 
+// A failure to write that a file met behind the program before `met` (the
+// scratch log's writes may go on behind the scan) is the failure the run
+// stops with: writing at once, the run would have stopped there.
+RunError EarlierWriteFailure(ProgramState& state, const RunError& met) {
+  try {
+    state.channels.SettleAllWrites();
+  } catch (const RunError& earlier) {
+    return earlier;
+  }
+  return met;
+}
+
 void Run(ProgramState& state) {
   bool colours_chosen = false;
   for (;;) {
@@ -110,7 +122,8 @@ void Run(ProgramState& state) {
       } catch (const std::length_error&) {
         throw RunError(error::OutOfMemory);
       }
-    } catch (const RunError& e) {
+    } catch (const RunError& met) {
+      const RunError e = EarlierWriteFailure(state, met);
       if (!state.error_trap_armed) {
         StopReport(state, RunErrorMessage(e.number()), e);
         return;

@@ -207,6 +207,16 @@ void OpenScratchLog(ProgramState& state) {
   state.writer.OpenForWriting(copy.scratch_name, ScratchChannel);
 }
 
+void DeferScratchFailures(ProgramState& state) {
+  if (!Trimming(state)) return;
+  state.channels.DeferWriteFailures(ScratchChannel, true);
+}
+
+void SettleScratchLog(ProgramState& state) {
+  if (!Trimming(state)) return;
+  state.channels.DeferWriteFailures(ScratchChannel, false);
+}
+
 void CopyStartTest(ProgramState& state, const LogRecord& record) {
   if (!Trimming(state) || state.copying) return;
   const DayNumber day = PackedToDayNumber(DateTextToPacked(LeftPart(record.field, 8)));

@@ -59,6 +59,13 @@ std::int64_t Indentation(std::string_view record);
 // After the log has been opened on channel 1: the scratch log on channel 2,
 // created or emptied.
 void OpenScratchLog(ProgramState& state);
+// While the scan shows nothing on the console, the scratch log may be
+// written behind it: a failure to write is then met later, at the latest
+// at SettleScratchLog, which the scan calls before it shows anything more
+// (and the driver, when the run stops for another reason first), so that
+// the run stops with the failure it met at once, and shows the same.
+void DeferScratchFailures(ProgramState& state);
+void SettleScratchLog(ProgramState& state);
 // For a dated record while not copying: starts the copy when the record's
 // day lies within the kept days, so that the record is the first one of it.
 void CopyStartTest(ProgramState& state, const LogRecord& record);

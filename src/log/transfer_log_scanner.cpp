@@ -219,6 +219,9 @@ void TransferLogScanner(ProgramState& state) {
   // lies beyond the console; neither changes during the scan, so a
   // redirected run makes no console call per record.
   const bool spinner = SpinnerShows(state, spinner_column);
+  // With nothing on the console until the totals, the copy is written
+  // behind the scan.
+  if (trimming && !spinner) DeferScratchFailures(state);
   // Where a record that is not in the reader's block whole is collected,
   // and the bytes each record was read from, for the copy (only taken when
   // trimming): two texts for the whole log.
@@ -247,7 +250,10 @@ void TransferLogScanner(ProgramState& state) {
       after_counted = false;
     }
   }
-  if (trimming) EndOfLogCopy(state);
+  if (trimming) {
+    EndOfLogCopy(state);
+    SettleScratchLog(state);
+  }
   state.channels.CloseChannel(LogChannel);
 
   for (std::int32_t i = 1; i <= table.count; ++i) {

@@ -64,6 +64,14 @@ class OutputFile {
     Write(bytes.data(), bytes.size());
     bytes.clear();
   }
+  // From DeferFailures(true) on, a file may go on writing behind the
+  // program, and a failure to write is then thrown at a later Write, at
+  // Settle (which waits for every byte handed over), at Sync or at Close,
+  // whichever comes first. For a caller that shows nothing meanwhile and
+  // settles before it does; DeferFailures(false) settles. This file
+  // writes at once.
+  virtual void DeferFailures(bool defer) { (void)defer; }
+  virtual void Settle() {}
   // Forces the written bytes to the disk; a failure is a failed write.
   virtual void Sync() = 0;
   // Releases the file; a failure to close is a failed write.

@@ -171,6 +171,24 @@ void Channels::Sync(int channel) {
   c.output->Sync();
 }
 
+void Channels::DeferWriteFailures(int channel, bool defer) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  c.output->DeferFailures(defer);
+}
+
+void Channels::SettleWrites(int channel) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  c.output->Settle();
+}
+
+void Channels::SettleAllWrites() {
+  for (const auto& c : channels_) {
+    if (c && c->output) c->output->Settle();
+  }
+}
+
 bool Channels::IsOpen(int channel) const {
   return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
 }

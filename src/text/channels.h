@@ -104,8 +104,8 @@ class Channels {
   void CloseAllQuietly();
 
   // The reading side of an open channel: 52 when not open, 62 when open for
-  // writing. The reader asks for it at every field, so the usual case is
-  // inline.
+  // writing. The reader asks for it at every field it reads by the full
+  // rules, so the usual case is inline.
   ByteSource& Reading(int channel) {
     if (const Channel* c = Find(channel); c != nullptr && c->input) return *c->input;
     return ReadingFailure(channel);
@@ -142,6 +142,14 @@ class Channels {
   }
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
+  // While a writing channel's failures are deferred, its file may go on
+  // writing behind the program: a failure to write is then thrown later,
+  // at the latest at SettleWrites, which waits for every byte written out
+  // so far (the buffer is not written out), or at Sync or the close.
+  void DeferWriteFailures(int channel, bool defer);
+  void SettleWrites(int channel);
+  // The same for every writing channel: throws the first deferred failure.
+  void SettleAllWrites();
 
   bool IsOpen(int channel) const;
 

@@ -78,9 +78,11 @@ class FieldReader {
   void SetCapture(std::string* sink) { capture_ = sink; }
 
   // The fields of one open channel in turn, for a loop over a long file:
-  // Next gives what ReadText(channel, spill, consumed) gives, with the
-  // channel looked up once and the usual field taken inline. The stream is
-  // good while the channel stays open.
+  // Next gives the field and the consumed bytes that ReadText(channel,
+  // spill, consumed) gives (consumed->spill is left as it is when the
+  // bytes stand in the block), with the channel looked up once and the
+  // usual field taken inline. The stream is good while the channel stays
+  // open.
   class Stream {
    public:
     Stream(FieldReader& reader, int channel)

@@ -92,9 +92,8 @@ long ReadRetrying(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// Files at least this long are read ahead of the reader, and written
-// behind the writer, by a thread of their own; shorter ones are read and
-// written as they are asked for.
+// Files at least this long are read ahead of the reader by a thread of
+// their own; shorter ones are read as they are asked for.
 constexpr std::uint64_t LongFile = 1 << 20;
 
 class PosixInputFile : public InputFile {
@@ -161,29 +160,26 @@ int WriteRetrying(int fd, const char* data, std::size_t size) {
 
 // Forces the written bytes to the disk: 0, or the errno of the failure. A
 // device or pipe (the NUL device among them) has nothing to force out.
-int SyncData(int fd, bool data_only) {
-#if defined(__linux__)
-  const int done = data_only ? ::fdatasync(fd) : ::fsync(fd);
-#else
-  (void)data_only;
-  const int done = ::fsync(fd);
-#endif
-  if (done == 0 || errno == EINVAL || errno == EROFS) return 0;
+int SyncData(int fd) {
+  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
   return errno;
 }
 
 // Starts the host writing the file's bytes to the disk, without waiting for
-// it: the sync at the end then has less to wait for. Where the host has no
-// such call, nothing is done here. Always 0: a failure shows at the sync.
-int StartWriteback(int fd) {
+// them. Where the host has no such call, nothing is done. A failure of the
+// disk shows at the sync, which waits for every byte.
+void StartWriteback(int fd) {
 #if defined(__linux__)
   ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
   (void)fd;
 #endif
-  return 0;
 }
 
+// A file written at once, or, while its failures are deferred, behind the
+// program by a thread of its own (WriteBehind). Either way its bytes are
+// started on their way to the disk every few megabytes, so that a sync at
+// its end has little left to wait for.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
@@ -195,15 +191,20 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   void Write(const char* data, std::size_t size) override {
-    if (WritingBehind(size)) {
+    if (behind_) {
       behind_->Write(data, size);
       return;
     }
     if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
+    unstarted_ += size;
+    if (unstarted_ >= WritebackEvery) {
+      StartWriteback(fd_);
+      unstarted_ = 0;
+    }
   }
 
   void WriteTaking(std::string& bytes) override {
-    if (WritingBehind(bytes.size())) {
+    if (behind_) {
       behind_->WriteTaking(bytes);
       return;
     }
@@ -211,9 +212,34 @@ class PosixOutputFile : public OutputFile {
     bytes.clear();
   }
 
-  void Sync() override {
+  void DeferFailures(bool defer) override {
+    if (!defer) {
+      std::unique_ptr<WriteBehind> behind = std::move(behind_);
+      if (behind) behind->Drain();
+      return;
+    }
+    if (behind_) return;
+    try {
+      const int fd = fd_;
+      behind_ = std::make_unique<WriteBehind>(
+          [fd](const char* bytes, std::size_t n) { return WriteRetrying(fd, bytes, n); },
+          [fd] {
+            StartWriteback(fd);
+            return 0;
+          },
+          ThrowWriteFailure, WritebackEvery);
+    } catch (const std::system_error&) {
+      // No thread to be had: the file goes on being written at once.
+    }
+  }
+
+  void Settle() override {
     if (behind_) behind_->Drain();
-    if (const int failure = SyncData(fd_, false); failure != 0) ThrowWriteFailure(failure);
+  }
+
+  void Sync() override {
+    Settle();
+    if (const int failure = SyncData(fd_); failure != 0) ThrowWriteFailure(failure);
   }
 
   void Close() override {
@@ -239,29 +265,10 @@ class PosixOutputFile : public OutputFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
-  // Counts the bytes about to be written; whether they go to the thread
-  // that writes a long file behind the program, which starts once the
-  // file is long.
-  bool WritingBehind(std::size_t size) {
-    written_ += size;
-    if (!behind_ && !tried_behind_ && written_ >= LongFile) {
-      tried_behind_ = true;
-      try {
-        const int fd = fd_;
-        behind_ = std::make_unique<WriteBehind>(
-            [fd](const char* bytes, std::size_t n) { return WriteRetrying(fd, bytes, n); },
-            [fd] { return StartWriteback(fd); }, ThrowWriteFailure);
-      } catch (const std::system_error&) {
-        // No thread to be had: the file is written as it is asked for.
-      }
-    }
-    return behind_ != nullptr;
-  }
-
+  static constexpr std::size_t WritebackEvery = 2 << 20;
   int fd_;
   FileIdentity identity_;
-  std::uint64_t written_ = 0;
-  bool tried_behind_ = false;
+  std::size_t unstarted_ = 0;  // bytes written since the disk writes were last started
   std::unique_ptr<WriteBehind> behind_;
 };
 

@@ -22,8 +22,8 @@ class WriteBehind {
   // Writes all the bytes: 0, or the errno of the failure. Called on the
   // writing thread only.
   using WriteFunction = std::function<int(const char* data, std::size_t size)>;
-  // Called after every few megabytes written, to start the host writing
-  // them to the disk: 0, or the errno of a failure.
+  // Called after every `sync_every` bytes written, to start the host
+  // writing them to the disk: 0, or the errno of a failure.
   using SyncFunction = std::function<int()>;
   // Throws the run-time error of a failed write's errno.
   using FailureFunction = void (*)(int failure);
@@ -33,7 +33,7 @@ class WriteBehind {
   // side waits on the other while the disk takes its time; the host is
   // asked to start writing after every `sync_every` bytes.
   WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction fail,
-              std::size_t sync_every = 2 << 20, std::size_t buffers = 32);
+              std::size_t sync_every, std::size_t buffers = 32);
   // Writes what is still queued, ignoring a failure, and ends the thread.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
