@@ -1,9 +1,9 @@
 #include "platform/posix/read_ahead.h"
 
-#include <signal.h>
-
 #include <cstring>
 #include <utility>
+
+#include "platform/posix/quiet_thread.h"
 
 namespace xfersum {
 
@@ -11,19 +11,7 @@ ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_
                      std::size_t buffers)
     : read_(std::move(read)), fail_(fail), block_size_(block_size), mark_(mark), buffers_(buffers) {
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(block_size_);
-  // The reading thread takes no signals: they reach the program's own
-  // thread as they would without it.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    thread_ = std::thread([this] { ReadAll(); });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  thread_ = StartQuietThread([this] { ReadAll(); });
 }
 
 ReadAhead::~ReadAhead() {

@@ -1,8 +1,8 @@
 #include "platform/posix/write_behind.h"
 
-#include <signal.h>
-
 #include <utility>
+
+#include "platform/posix/quiet_thread.h"
 
 namespace xfersum {
 
@@ -14,19 +14,7 @@ WriteBehind::WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction
       sync_every_(sync_every),
       buffers_(buffers),
       queued_(buffers, false) {
-  // The writing thread takes no signals: they reach the program's own
-  // thread as they would without it.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    thread_ = std::thread([this] { WriteAll(); });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  thread_ = StartQuietThread([this] { WriteAll(); });
 }
 
 WriteBehind::~WriteBehind() {
