@@ -202,7 +202,8 @@ TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
 
 // A file written behind the program past a file-size limit: the failure
 // comes back as error 61 at a later write or at the settling, never as a
-// file taken for written; a settling after it gives it again.
+// file taken for written; it stays with the file, so a later settling or
+// write meets it again and writes nothing.
 void WriteBehindPastFileSizeLimit(PosixFileSystem& files) {
   PrepareHost();
   const rlimit limit{3 << 20, 3 << 20};
@@ -210,12 +211,17 @@ void WriteBehindPastFileSizeLimit(PosixFileSystem& files) {
   const std::string block(1 << 16, 'y');
   auto out = files.OpenForWriting("big.bin");
   out->DeferFailures(true);
+  // 48 blocks reach the limit; the 49th is the first write that fails, so
+  // nothing can meet the failure before the settling.
   const int number = ErrorOf([&] {
-    for (int i = 0; i < 80; ++i) out->Write(block.data(), block.size());
-    out->Settle();
+    for (int i = 0; i < 49; ++i) out->Write(block.data(), block.size());
+    out->DeferFailures(false);
   });
   const int again = ErrorOf([&] { out->Settle(); });
-  _exit(number == error::DiskFull && again == error::DiskFull ? 0 : number == 0 ? 1 : 2);
+  const int write = ErrorOf([&] { out->Write(block.data(), block.size()); });
+  _exit(number == error::DiskFull && again == error::DiskFull && write == error::DiskFull ? 0
+        : number == 0                                                                   ? 1
+                                                                                        : 2);
 }
 
 TEST_F(PosixFiles, WrittenBehindPastTheLimitIsDiskFull) {

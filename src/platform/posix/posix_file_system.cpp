@@ -214,8 +214,12 @@ class PosixOutputFile : public OutputFile {
 
   void DeferFailures(bool defer) override {
     if (!defer) {
-      std::unique_ptr<WriteBehind> behind = std::move(behind_);
-      if (behind) behind->Drain();
+      // A failure met here stays with the file: nothing after it is
+      // written, and every later call meets it again.
+      if (behind_) {
+        behind_->Drain();
+        behind_.reset();
+      }
       return;
     }
     if (behind_) return;
