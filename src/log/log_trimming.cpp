@@ -88,7 +88,7 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     // The bytes of the line as they were read, nothing to lay out. When
     // the buffer must be written out on the way, in the three pieces the
     // two items write, so that it is written out at the same points (and a
-    // disk that fills up stops the run at the same record).
+    // disk that fills up fails at the same byte of the copy).
     const std::string_view raw = record.raw;
     Channels& channels = state.channels;
     if (!channels.WriteIfFits(ScratchChannel, raw)) {

@@ -130,12 +130,6 @@ class Channels {
     c->buffer.append(bytes);
     return true;
   }
-  // Whether `size` more bytes go into a writing channel's buffer without a
-  // write-out (false for a channel that cannot take them).
-  bool Fits(int channel, std::size_t size) const {
-    const Channel* c = Find(channel);
-    return c != nullptr && c->output && c->buffer.size() + size <= WriteBufferSize;
-  }
   // Checks that a channel can take a statement (the same errors as Write).
   void RequireWriting(int channel) {
     if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
