@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -481,6 +482,188 @@ TEST(LogScanner, ConsoleLinesWhenRedirected) {
   EXPECT_EQ(r.error, 0);
   // Redirected: neither glyphs nor the closing blank.
   EXPECT_EQ(r.console, "\r\nCounting messages in LOG.TXT   \r\n  Messages Out:  15   Messages In:  0 \r\n");
+}
+
+// ------------------------------------------------------ counts ahead
+
+// A block examined apart from the scan. It begins inside a run of counted
+// records (the first CR ends the record cut by the block's start): the
+// `run` case counts them in the category the scan brings, at the places
+// after its own; the `zero` case, for category 0, counts nothing until the
+// dated record behind "x" gives a category, and from there the two are
+// the same. The cut record at the end is left to the scan.
+TEST(LogBlockCounts, TheTwoCasesWhereABlockBegins) {
+  Board b;
+  ConferenceTable& t = b.state.conferences;
+  SetConferences(t, kConferences);
+  const std::string data = "ith 1:234/5\r\n" + CrLf({Msgs("  5", "SYSOPS  "), Msgs("  2", "GENERAL "), "x",
+                                                    Dated("07-05-91", "Import"), Msgs("  3", "NETMAIL ")}) +
+                           Msgs("  9", "GENERAL ").substr(0, 20);
+  const BlockCounter counter(t, b.state.calendar);
+  const auto note = counter.NewNote();
+  counter.Examine(data, 4096, *note);
+  const auto& counts = static_cast<const BlockCounts&>(*note);
+  EXPECT_EQ(counts.start, std::string("ith 1:234/5\r\n").size());
+  EXPECT_EQ(counts.end, data.size() - 20);
+
+  struct Case {
+    const char* name;
+    ScanState before;
+    std::string dump;
+    int category_after;
+  };
+  const Case cases[] = {
+      {"in a run of category 7 at place 4", {7, true, 4}, "1[7]=2 2[7]=5 3[8]=3 | T7=7 T8=3 ", 8},
+      {"category 5, no run", {5, false, 0}, "1[5]=2 2[5]=5 3[8]=3 | T5=7 T8=3 ", 8},
+      {"category 0", {0, false, 0}, "3[8]=3 | T8=3 ", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetConferences(t, kConferences);
+    TrafficTotals totals;
+    ScanState state = c.before;
+    ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
+    EXPECT_EQ(Dump(t, totals), c.dump + "| out 0 in 0");
+    EXPECT_EQ(state.category, c.category_after);
+    EXPECT_TRUE(state.after_counted);
+    EXPECT_EQ(state.block_position, 1);
+    // After a count below 0 nothing is taken.
+    EXPECT_FALSE(TakeBlockCounts(counts, false, t, totals, state));
+  }
+}
+
+// A block that is one run of counted records from end to end: its end
+// state goes on with the places of the run the scan brings. A list with
+// two equal names gives no `run` case (a name's conference then depends
+// on its place), but still the `zero` one.
+TEST(LogBlockCounts, ARunThroughTheWholeBlock) {
+  Board b;
+  ConferenceTable& t = b.state.conferences;
+  SetConferences(t, kConferences);
+  const std::string data = "5\r\n" + CrLf({Msgs("  1", "GENERAL "), Msgs("  1", "SYSOPS  "), Msgs("  1", "NETMAIL ")});
+  const BlockCounter counter(t, b.state.calendar);
+  const auto note = counter.NewNote();
+  counter.Examine(data, 1, *note);
+  const auto& counts = static_cast<const BlockCounts&>(*note);
+  EXPECT_EQ(counts.end, data.size());
+
+  TrafficTotals totals;
+  ScanState state{2, true, 6};
+  ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
+  EXPECT_EQ(Dump(t, totals), "1[2]=1 2[2]=1 3[2]=1 | T2=3 | out 0 in 0");
+  EXPECT_EQ(state.category, 2);
+  EXPECT_TRUE(state.after_counted);
+  EXPECT_EQ(state.block_position, 9);
+
+  SetConferences(t, {"GENERAL ", "SYSOPS  ", "GENERAL "});
+  counter.Examine(data, 1, *note);
+  state = ScanState{2, true, 6};
+  EXPECT_FALSE(TakeBlockCounts(counts, true, t, totals, state));
+  state = ScanState{0, false, 0};
+  EXPECT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
+  EXPECT_EQ(state.category, 0);
+  EXPECT_FALSE(state.after_counted);
+}
+
+// The scan by the plain rules, field by field with ReadText: what the scan
+// must come to however its blocks fall and whatever it takes from counts
+// worked out ahead.
+ScanResult PlainScan(const std::string& log, const std::vector<std::string>& conferences) {
+  Board b;
+  ConferenceTable& t = b.state.conferences;
+  SetConferences(t, conferences);
+  b.fake.files.files["log.txt"] = log;
+  ScanResult r;
+  r.error = ErrorOf([&] {
+    b.state.reader.OpenForReading("log.txt", 1);
+    ScanState scan;
+    while (!b.state.reader.AtEnd(1)) {
+      const std::string record = b.state.reader.ReadText(1);
+      if (IsDatedRecord(record) && !scan.after_counted) scan.category = ClassifyTransfer(record, b.state.calendar);
+      if (scan.category > 0 && IsMessagesRecord(record)) {
+        scan.block_position = scan.after_counted ? scan.block_position + 1 : 1;
+        CountMessagesRecord(t, b.state.totals, record, scan.block_position, scan.category);
+        scan.after_counted = true;
+      } else {
+        scan.after_counted = false;
+      }
+    }
+    for (std::int32_t i = 1; i <= t.count; ++i) {
+      b.state.totals.grand_out_total += t.direction_totals[i][1];
+      b.state.totals.grand_in_total += t.direction_totals[i][2];
+    }
+  });
+  r.dump = Dump(t, b.state.totals);
+  return r;
+}
+
+// Random logs of exchanges, with every kind of field the reader knows and
+// unusual counts among the usual ones, scanned in blocks of many sizes:
+// the blocks then begin anywhere, inside runs of counted records, inside
+// quoted fields and behind lone line ends. Lists with all names different
+// and with two equal ones.
+TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
+  std::mt19937 random(20261222);
+  const auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  const std::vector<std::string> dates = {"07-01-91", "07-02-91", "07-03-91", "07-04-91", "07-05-91", "07-05-91"};
+  const std::vector<std::string> words = {"Export", "Import", "Export", "Import", "Polled"};
+  const std::vector<std::string> usual = {"  1", " 12", "999", "  0", " 7 ", "   ", "1 2"};
+  const std::vector<std::string> unusual = {"1.5", " -3", "9E1", "ab ", "+4 ", "2.5"};
+  const std::vector<std::string> names = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "UNKNOWN ", "ADS", "GENERAL"};
+  const std::vector<std::string> others = {
+      "x",        "Session ended",      "\"quoted, \r\n with a line end\" after", "a,b",
+      "lone\nLF", std::string("nul\0here", 8), "\tMessages            3   in GENERAL ", "  "};
+  const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", ","};
+  const std::vector<std::vector<std::string>> lists = {kConferences,
+                                                       {"GENERAL ", "SYSOPS  ", "GENERAL ", "NETMAIL "}};
+  for (int n = 0; n < 150; ++n) {
+    std::string log;
+    while (log.size() < 3000) {
+      if (chance(70)) {
+        log += Dated(pick(dates), pick(words)) + pick(ends);
+        const int run = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int k = 0; k < run; ++k) {
+          const std::string count = chance(97) ? pick(usual) : pick(unusual);
+          std::string record = Msgs(count, pick(names));
+          if (chance(3)) record.resize(std::uniform_int_distribution<std::size_t>(8, record.size())(random));
+          log += record + (chance(95) ? std::string("\r\n") : pick(ends));
+        }
+      } else {
+        log += pick(others) + pick(ends);
+      }
+    }
+    if (chance(10)) log.insert(std::uniform_int_distribution<std::size_t>(0, log.size())(random), "\x1a");
+    const std::vector<std::string>& list = lists[n % 2];
+    const ScanResult expected = PlainScan(log, list);
+    for (const std::size_t block : {1, 3, 16, 61, 97, 256, 1 << 16}) {
+      Board b;
+      b.state.channels.set_read_block_size(block);
+      const ScanResult r = Scan(b, log, list);
+      ASSERT_EQ(r.error, expected.error) << "log " << n << ", blocks of " << block;
+      ASSERT_EQ(r.dump, expected.dump) << "log " << n << ", blocks of " << block;
+    }
+  }
+}
+
+// Counts near the top of the range: 2385 counts "9E5" (read by the full
+// rules) bring category 7 to 2,146,500,000, then counts of 999 follow in
+// blocks that are counted ahead. 983,647 are left below 2^31, so the 985th
+// of them overflows: the scan stops there, with the 984 before it added.
+TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
+  std::vector<std::string> lines = {Dated("07-05-91", "Export")};
+  for (int k = 0; k < 2385; ++k) lines.push_back(Msgs("9E5", "GENERAL "));
+  for (int k = 0; k < 1200; ++k) lines.push_back(Msgs("999", "GENERAL "));
+  const std::string log = CrLf(lines);
+  for (const std::size_t block : {61, 4096, 1 << 16}) {
+    Board b;
+    b.state.channels.set_read_block_size(block);
+    const ScanResult r = Scan(b, log);
+    EXPECT_EQ(r.error, error::Overflow) << "blocks of " << block;
+    EXPECT_EQ(r.dump, "1[7]=2147483016 | T7=2147483016 | out 0 in 0") << "blocks of " << block;
+  }
 }
 
 TEST(LogScanner, MissingLogFailsAfterTheLabel) {

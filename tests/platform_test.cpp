@@ -321,51 +321,101 @@ TEST_F(PosixFiles, LongFileClosedPartWayThrough) {
   throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
 }
 
-// The reading thread against a scripted file: short reads come through as
-// they were read, each with where its first mark lies; a failure after
-// every block before it, and again at each later call; the end once every
-// block has been taken.
+// Notes the offset of each block examined and the bytes it was given.
+struct OffsetNote : BlockNote {
+  std::uint64_t offset = 0;
+  std::string data;
+};
+class OffsetExaminer : public BlockExaminer {
+ public:
+  std::unique_ptr<BlockNote> NewNote() const override { return std::make_unique<OffsetNote>(); }
+  void Examine(std::string_view data, std::uint64_t offset, BlockNote& note) const noexcept override {
+    auto& n = static_cast<OffsetNote&>(note);
+    n.offset = offset;
+    n.data = std::string(data);
+  }
+};
+
+// The reading threads against a file in memory, read at most five bytes
+// at a time: every block comes whole and in order, whatever the number of
+// threads, with where its first mark lies and the examiner's note of its
+// bytes before the mark; a failure after every block before it, and again
+// at each later call; the end once every block has been taken. Block k is
+// all letter 'a' + k, so the mark 'c' begins the third block.
 TEST(ReadAhead, GivesEveryBlockInOrderThenTheFailureOrTheEnd) {
   struct Case {
     const char* name;
-    std::vector<long> script;  // bytes per read, or -errno
-    std::vector<std::size_t> blocks;
-    int failure;               // 0: the end
+    std::size_t file_size;
+    long fail_at;  // the offset of a failed read, or -1
+    int failure;   // what Next then throws; 0: the end
   };
   const Case cases[] = {
-      {"empty file", {0}, {}, 0},
-      {"full and short reads", {8, 3, 8, 1, 0}, {8, 3, 8, 1}, 0},
-      {"more blocks than buffers", {8, 8, 8, 8, 8, 8, 8, 2, 0}, {8, 8, 8, 8, 8, 8, 8, 2}, 0},
-      {"failure after three blocks", {8, 8, 5, -EIO}, {8, 8, 5}, error::DeviceIoError},
-      {"failure at once", {-EACCES}, {}, error::PathFileAccessError},
+      {"empty file", 0, -1, 0},
+      {"short last block", 8 * 7 + 2, -1, 0},
+      {"whole blocks only", 8 * 5, -1, 0},
+      {"failure in the third block", 8 * 5, 20, error::DeviceIoError},
+      {"failure at once", 8 * 5, 0, error::PathFileAccessError},
   };
+  const OffsetExaminer examiner;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::size_t step = 0;
-    char next = 'a';
-    ReadAhead ahead(
-        [&](char* buffer, std::size_t size) -> long {
-          const long got = step < c.script.size() ? c.script[step++] : 0;
-          for (long i = 0; i < got && static_cast<std::size_t>(i) < size; ++i) buffer[i] = next;
-          if (got > 0) ++next;
-          return got;
-        },
-        ThrowMapped, 8, 'c', 3);
-    char expected = 'a';
-    for (const std::size_t size : c.blocks) {
-      const ReadAhead::Block block = ahead.Next();
-      EXPECT_EQ(block.bytes, std::string(size, expected));
-      EXPECT_EQ(block.first_mark, expected == 'c' ? 0 : size) << "the mark is the third block";
-      ++expected;
-    }
-    for (int again = 0; again < 2; ++again) {
-      if (c.failure != 0) {
-        EXPECT_EQ(ErrorOf([&] { ahead.Next(); }), c.failure);
-      } else {
-        EXPECT_TRUE(ahead.Next().bytes.empty());
+    for (const std::size_t readers : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", readers " + std::to_string(readers));
+      std::string file;
+      for (std::size_t i = 0; i < c.file_size; ++i) file.push_back(static_cast<char>('a' + i / 8));
+      ReadAhead ahead(
+          [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
+            if (c.fail_at >= 0 && offset + size > static_cast<std::uint64_t>(c.fail_at) &&
+                offset <= static_cast<std::uint64_t>(c.fail_at)) {
+              return c.failure == error::DeviceIoError ? -EIO : -EACCES;
+            }
+            if (offset >= file.size()) return 0;
+            const std::size_t n = std::min<std::size_t>({size, 5, file.size() - offset});
+            file.copy(buffer, n, offset);
+            return static_cast<long>(n);
+          },
+          ThrowMapped, 8, 'c', &examiner, readers, readers + 1);
+      const std::size_t good = c.fail_at >= 0 ? static_cast<std::size_t>(c.fail_at) / 8 * 8 : file.size();
+      for (std::size_t offset = 0; offset < good; offset += 8) {
+        const InputFile::Block block = ahead.Next();
+        const std::string expected = file.substr(offset, 8);
+        EXPECT_EQ(block.bytes, expected);
+        EXPECT_EQ(block.first_mark, expected[0] == 'c' ? 0 : expected.size());
+        const auto* note = static_cast<const OffsetNote*>(block.note);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->offset, offset);
+        EXPECT_EQ(note->data, expected[0] == 'c' ? "" : expected);
+      }
+      for (int again = 0; again < 2; ++again) {
+        if (c.failure != 0) {
+          EXPECT_EQ(ErrorOf([&] { ahead.Next(); }), c.failure);
+        } else {
+          EXPECT_TRUE(ahead.Next().bytes.empty());
+        }
       }
     }
   }
+}
+
+// Once the examiner is taken away, blocks come without notes.
+TEST(ReadAhead, BlocksAfterTheExaminerIsGoneHaveNoNote) {
+  const std::string file(8 * 20, 'x');
+  const OffsetExaminer examiner;
+  ReadAhead ahead(
+      [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
+        if (offset >= file.size()) return 0;
+        const std::size_t n = std::min(size, file.size() - offset);
+        file.copy(buffer, n, offset);
+        return static_cast<long>(n);
+      },
+      ThrowMapped, 8, 'c', &examiner, 2, 4);
+  EXPECT_NE(ahead.Next().note, nullptr);
+  ahead.ExamineBlocks(nullptr);
+  std::size_t blocks = 1;
+  for (InputFile::Block block = ahead.Next(); !block.bytes.empty(); block = ahead.Next()) {
+    EXPECT_EQ(block.note, nullptr);
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 20u);
 }
 
 TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {

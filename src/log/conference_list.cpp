@@ -68,7 +68,10 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
           conferences_[s] = static_cast<std::uint16_t>(i);
           break;
         }
-        if (keys_[s] == key) break;  // the first of equal names stays
+        if (keys_[s] == key) {  // the first of equal names stays
+          unique_ = false;
+          break;
+        }
       }
       continue;
     }
@@ -80,7 +83,10 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
         slot = Slot{head, length, i};
         break;
       }
-      if (slot.head == head && slot.length == length && names[slot.conference] == name) break;
+      if (slot.head == head && slot.length == length && names[slot.conference] == name) {
+        unique_ = false;
+        break;
+      }
     }
   }
 }
@@ -91,6 +97,7 @@ void ConferenceNameIndex::clear() {
   slots_.clear();
   eight_.clear();
   is_eight_.clear();
+  unique_ = true;
 }
 
 std::int32_t ConferenceNameIndex::Find(const std::vector<std::string>& names,

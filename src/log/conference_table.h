@@ -37,6 +37,9 @@ class ConferenceNameIndex {
     return names[position] == name;
   }
   bool empty() const { return keys_.empty(); }
+  // No two conferences share a name: the conference named `name` at a
+  // position is then the first one so named.
+  bool unique() const { return unique_; }
   void clear();
 
  private:
@@ -61,6 +64,7 @@ class ConferenceNameIndex {
   // By conference: the bytes of its name when it is eight bytes long.
   std::vector<std::uint64_t> eight_;
   std::vector<std::uint8_t> is_eight_;
+  bool unique_ = true;
 };
 
 struct ConferenceTable {

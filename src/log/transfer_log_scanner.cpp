@@ -8,6 +8,7 @@
 // exchange before it. The log copy still sees its date.
 #include "log/transfer_log_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,28 @@ void PaddedName(std::string_view record, char (&padded)[8]) {
   std::memcpy(padded, &name, 8);
 }
 
+// Blocks examined while the scan runs, and no longer once it has ended or
+// stopped with an error: the examiner works on the scan's table.
+class BlockExamining {
+ public:
+  BlockExamining(FieldReader::Stream& log, const BlockExaminer* examiner)
+      : log_(log), on_(examiner != nullptr) {
+    if (on_) log_.ExamineBlocks(examiner);
+  }
+  ~BlockExamining() { Stop(); }
+  BlockExamining(const BlockExamining&) = delete;
+  BlockExamining& operator=(const BlockExamining&) = delete;
+  bool on() const { return on_; }
+  void Stop() {
+    if (on_) log_.ExamineBlocks(nullptr);
+    on_ = false;
+  }
+
+ private:
+  FieldReader::Stream& log_;
+  bool on_;
+};
+
 bool SpinnerShows(const ProgramState& state, std::int32_t column) {
   return state.writer.console_is_terminal() && column >= 1 &&
          column <= state.writer.console_width();
@@ -144,20 +167,12 @@ int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
   return 0;
 }
 
-std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
-                            std::int32_t position) {
-  if (position >= 1 && position <= table.count && table.name_index.Names(table.names, position, name)) {
-    return position;
-  }
-  return table.name_index.Find(table.names, name);
-}
-
-void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
-                         std::int32_t block_position, int category) {
+std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
+                                 std::int32_t block_position, int category) {
   char padded[8];
   PaddedName(record, padded);
   const std::int32_t i = FindConference(table, std::string_view(padded, 8), block_position);
-  if (i == 0) return;
+  if (i == 0) return 0;
   std::int32_t count = 0;
   const bool usual = record.size() >= 23 ? ThreeBlanksAndDigits(record.data() + 20, count)
                                          : BlanksAndDigits(Part(record, 21, 3), count);
@@ -175,6 +190,218 @@ void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::str
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
   AddChecked(totals.CategoryTotals[category], count);
+  return count;
+}
+
+namespace {
+
+// The scan followed through a block by the examiner: as ScanState, with a
+// place that may count on from the one where the block begins.
+struct FollowedState {
+  ScanState scan;
+  bool place_follows = false;
+
+  bool operator==(const FollowedState& other) const {
+    // Without a counted record before, the place is set afresh at the next
+    // one.
+    return scan.category == other.scan.category && scan.after_counted == other.scan.after_counted &&
+           (!scan.after_counted ||
+            (scan.block_position == other.scan.block_position && place_follows == other.place_follows));
+  }
+  BlockCounts::End AsEnd() const {
+    return BlockCounts::End{scan.category, scan.after_counted, scan.block_position, place_follows};
+  }
+  // A dated record, or any other field that the state does not count.
+  void Dated(std::string_view field, const Calendar& calendar) {
+    if (!scan.after_counted) scan.category = ClassifyTransfer(field, calendar);
+    scan.after_counted = false;
+  }
+  void Passed() { scan.after_counted = false; }
+  // A Messages record: counted in this state's category unless that is 0.
+  bool Counts() const { return scan.category > 0; }
+  std::int32_t NextPlace() const { return scan.after_counted ? scan.block_position + 1 : 1; }
+  void Counted() {
+    scan.block_position = NextPlace();
+    place_follows = scan.after_counted && place_follows;
+    scan.after_counted = true;
+  }
+};
+
+// The entries of a block, with the run of equal categories they are in
+// kept at hand until it ends.
+class EntryWriter {
+ public:
+  explicit EntryWriter(BlockCounts& counts) : counts_(counts) {}
+  void Add(std::int32_t conference, std::int32_t count, int zero_category, int run_category) {
+    const auto zero = static_cast<std::uint8_t>(zero_category);
+    const auto run = static_cast<std::uint8_t>(run_category);
+    if (zero != open_.zero_category || run != open_.run_category) {
+      Close();
+      open_ = BlockCounts::Run{0, zero, run, 0};
+    }
+    counts_.entries.push_back(static_cast<std::uint32_t>(conference) | static_cast<std::uint32_t>(count) << 16);
+    open_.sum += count;
+  }
+  void Close() {
+    open_.end = static_cast<std::uint32_t>(counts_.entries.size());
+    if (open_.end > (counts_.runs.empty() ? 0 : counts_.runs.back().end)) counts_.runs.push_back(open_);
+  }
+
+ private:
+  BlockCounts& counts_;
+  BlockCounts::Run open_{0, 0, 0, 0};
+};
+
+// The name of a Messages record, found at its place in a block (none when
+// 0); whether its count is the usual one, read into `count`.
+std::int32_t ConferenceOf(const ConferenceTable& table, std::string_view field, std::int32_t place) {
+  char padded[8];
+  PaddedName(field, padded);
+  return FindConference(table, std::string_view(padded, 8), place);
+}
+bool UsualCount(std::string_view field, std::int32_t& count) {
+  return field.size() >= 23 && ThreeBlanksAndDigits(field.data() + 20, count);
+}
+
+}  // namespace
+
+void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNote& note) const noexcept {
+  BlockCounts& counts = static_cast<BlockCounts&>(note);
+  counts.start = BlockCounts::None;
+  counts.entries.clear();
+  counts.runs.clear();
+  std::size_t pos = 0;
+  if (offset != 0) {
+    // A field most likely begins behind the first CR (and its LF); the
+    // scan checks that one does before it takes the counts.
+    const std::size_t cr = data.find('\r');
+    if (cr == std::string_view::npos) return;
+    pos = cr + 1;
+    if (pos < data.size() && data[pos] == '\n') ++pos;
+  }
+  const std::size_t start = pos;
+  counts.run_known = offset != 0 && table_.name_index.unique();
+  FollowedState zero;  // category 0, nothing counted before
+  FollowedState run{{BlockCounts::EntryCategory, true, 0}, true};
+  const auto window = [&] { return std::string_view(data.data() + pos, data.size() - pos); };
+  std::string_view field;
+  try {
+    EntryWriter entries(counts);
+    if (std::size_t taken = UsualField(window(), field); taken != 0) counts.first_dated = IsDatedRecord(field);
+    // While the two cases are apart (the names are then all different,
+    // and a name is found as the same conference at any place).
+    for (bool apart = counts.run_known; apart;) {
+      const std::size_t taken = UsualField(window(), field);
+      if (taken == 0) break;
+      if (IsDatedRecord(field)) {
+        zero.Dated(field, calendar_);
+        run.Dated(field, calendar_);
+      } else if (!IsMessagesRecord(field)) {
+        zero.Passed();
+        run.Passed();
+      } else {
+        const bool zero_counts = zero.Counts();
+        const bool run_counts = run.Counts();
+        if (zero_counts || run_counts) {
+          if (const std::int32_t i = ConferenceOf(table_, field, zero_counts ? zero.NextPlace() : 0); i != 0) {
+            std::int32_t count = 0;
+            if (!UsualCount(field, count)) break;
+            entries.Add(i, count, zero_counts ? zero.scan.category : 0, run_counts ? run.scan.category : 0);
+          }
+        }
+        if (zero_counts) {
+          zero.Counted();
+        } else {
+          zero.Passed();
+        }
+        if (run_counts) {
+          run.Counted();
+        } else {
+          run.Passed();
+        }
+      }
+      pos += taken;
+      apart = !(zero == run);
+      if (!apart) run = zero;
+    }
+    // From here on, or from the first block's beginning, one state.
+    if (!counts.run_known || zero == run) {
+      ScanState& scan = zero.scan;
+      for (;;) {
+        const std::size_t taken = UsualField(window(), field);
+        if (taken == 0) break;
+        if (IsDatedRecord(field)) {
+          if (!scan.after_counted) scan.category = ClassifyTransfer(field, calendar_);
+          scan.after_counted = false;
+        } else if (scan.category > 0 && IsMessagesRecord(field)) {
+          const std::int32_t place = scan.after_counted ? scan.block_position + 1 : 1;
+          if (const std::int32_t i = ConferenceOf(table_, field, place); i != 0) {
+            std::int32_t count = 0;
+            if (!UsualCount(field, count)) break;
+            entries.Add(i, count, scan.category, scan.category);
+          }
+          scan.block_position = place;
+          scan.after_counted = true;
+        } else {
+          scan.after_counted = false;
+        }
+        pos += taken;
+      }
+      run = zero;
+    }
+    entries.Close();
+  } catch (...) {
+    return;  // no memory for the entries: no counts
+  }
+  counts.end = pos;
+  counts.zero_end = zero.AsEnd();
+  counts.run_end = run.AsEnd();
+  if (counts.end > start) counts.start = start;
+}
+
+bool TakeBlockCounts(const BlockCounts& counts, bool natural_counts, ConferenceTable& table, TrafficTotals& totals,
+                     ScanState& state) {
+  if (!natural_counts) return false;
+  const bool zero = state.category == 0 || (!state.after_counted && counts.first_dated);
+  if (!zero && !counts.run_known) return false;
+  const auto category_of = [&](const BlockCounts::Run& run) -> int {
+    const int category = zero ? run.zero_category : run.run_category;
+    return category == BlockCounts::EntryCategory ? state.category : category;
+  };
+  // Every count is 0 or more, so each sum only grows, and none exceeds its
+  // category's total or its direction's (the OUT categories are odd).
+  std::int64_t sum = 0;
+  for (const BlockCounts::Run& run : counts.runs) {
+    if (category_of(run) != 0) sum += run.sum;
+  }
+  std::int64_t out = 0;
+  std::int64_t in = 0;
+  for (int c = 1; c <= 8; ++c) (c % 2 == 1 ? out : in) += totals.CategoryTotals[c];
+  if (std::max(out, in) + sum > std::numeric_limits<std::int32_t>::max()) return false;
+  std::uint32_t k = 0;
+  for (const BlockCounts::Run& run : counts.runs) {
+    const int category = category_of(run);
+    if (category == 0) {
+      k = run.end;
+      continue;
+    }
+    const int direction = category % 2 == 1 ? 1 : 2;
+    std::int32_t& category_total = totals.CategoryTotals[category];
+    for (; k < run.end; ++k) {
+      const std::uint32_t entry = counts.entries[k];
+      const std::uint32_t i = entry & 0xFFFF;
+      const auto count = static_cast<std::int32_t>(entry >> 16);
+      table.category_counts[i][category] += count;
+      table.direction_totals[i][direction] += count;
+      category_total += count;
+    }
+  }
+  const BlockCounts::End& end = zero ? counts.zero_end : counts.run_end;
+  const std::int32_t place_before = state.after_counted ? state.block_position : 0;
+  if (end.category != BlockCounts::EntryCategory) state.category = end.category;
+  state.block_position = end.block_position + (end.place_follows ? place_before : 0);
+  state.after_counted = end.after_counted;
+  return true;
 }
 
 void ProgressSpinner(ProgramState& state, std::int32_t column) {
@@ -227,29 +454,51 @@ void TransferLogScanner(ProgramState& state) {
   // trimming): two texts for the whole log.
   std::string spill;
   FieldReader::Consumed raw;
-  int current_category = 0;
-  std::int32_t block_position = 0;
-  bool after_counted = false;  // the record before was a counted Messages record
+  ScanState scan;
   FieldReader::Stream log(in, LogChannel);
+  // Without a copy or a spinner, which want every record, the blocks are
+  // counted ahead (for a long log, beside the scan) and the scan takes
+  // their counts where it can.
+  const BlockCounter counter(table, state.calendar);
+  BlockExamining examining(log, trimming || spinner ? nullptr : &counter);
+  // Counts taken ahead are added without a check of each sum, which holds
+  // while every count the table holds is one the scan added and none was
+  // below 0.
+  bool natural_counts = true;
+  for (const auto& counts : table.category_counts) {
+    for (const std::int32_t count : counts) natural_counts &= count == 0;
+  }
+  for (const auto& counts : table.direction_totals) {
+    for (const std::int32_t count : counts) natural_counts &= count == 0;
+  }
   while (!log.AtEnd()) {
+    if (examining.on()) {
+      const auto* counts = static_cast<const BlockCounts*>(log.Note());
+      if (counts != nullptr && counts->start == log.Position() &&
+          TakeBlockCounts(*counts, natural_counts, table, totals, scan)) {
+        log.SkipTo(counts->end);
+        continue;
+      }
+    }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
     const LogRecord copy{record, raw.bytes};
 
     if (IsDatedRecord(record)) {
       if (trimming && !state.copying) CopyStartTest(state, copy);
-      if (!after_counted) current_category = ClassifyTransfer(record, state.calendar);
+      if (!scan.after_counted) scan.category = ClassifyTransfer(record, state.calendar);
     }
-    if (current_category > 0 && IsMessagesRecord(record)) {
-      block_position = after_counted ? block_position + 1 : 1;
+    if (scan.category > 0 && IsMessagesRecord(record)) {
+      scan.block_position = scan.after_counted ? scan.block_position + 1 : 1;
       if (trimming) BlockCopyStep(state, copy);
-      CountMessagesRecord(table, totals, record, block_position, current_category);
+      natural_counts &= CountMessagesRecord(table, totals, record, scan.block_position, scan.category) >= 0;
       if (spinner) ProgressSpinner(state, spinner_column);
-      after_counted = true;
+      scan.after_counted = true;
     } else {
       if (trimming) PlainCopyStep(state, copy);
-      after_counted = false;
+      scan.after_counted = false;
     }
   }
+  examining.Stop();
   if (trimming) {
     EndOfLogCopy(state);
     SettleScratchLog(state);

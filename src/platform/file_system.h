@@ -20,6 +20,24 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What a reader of a file works out from each block before it reads the
+// block, done where the block is read: on a reading thread for a file
+// that is read ahead, so that the work runs beside the reader's.
+class BlockNote {
+ public:
+  virtual ~BlockNote() = default;
+};
+class BlockExaminer {
+ public:
+  virtual ~BlockExaminer() = default;
+  virtual std::unique_ptr<BlockNote> NewNote() const = 0;
+  // Writes into `note` (one of NewNote's, perhaps used before) what
+  // `data`, the block's bytes before its first mark, holds; `offset` is
+  // where the block begins in the file. May run on several threads at
+  // once, each with a note of its own.
+  virtual void Examine(std::string_view data, std::uint64_t offset, BlockNote& note) const noexcept = 0;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -27,12 +45,15 @@ class InputFile {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Lends the next bytes of the file, at most `size` of them (the same
   // size at every call): a view that is good until the next call, empty
-  // only at the physical end; and where the first byte `mark` of them lies
-  // (their size when there is none). A file may have read them, and looked
-  // for the mark, ahead; this one reads them into a buffer of its own.
+  // only at the physical end; where the first byte `mark` of them lies
+  // (their size when there is none); and, while an examiner is set, its
+  // note of them (null for a block it did not see). A file may have read
+  // them, and looked for the mark, ahead; this one reads them into a
+  // buffer of its own and examines them there.
   struct Block {
     std::string_view bytes;
     std::size_t first_mark = 0;
+    const BlockNote* note = nullptr;
   };
   virtual Block ReadBlock(std::size_t size, char mark) {
     if (lent_size_ < size) {
@@ -40,7 +61,22 @@ class InputFile {
       lent_size_ = size;
     }
     const std::string_view bytes(lent_.get(), Read(lent_.get(), size));
-    return Block{bytes, FirstMark(bytes, mark)};
+    Block block{bytes, FirstMark(bytes, mark)};
+    if (examiner_ != nullptr && !bytes.empty()) {
+      if (!note_) note_ = examiner_->NewNote();
+      examiner_->Examine(bytes.substr(0, block.first_mark), offset_, *note_);
+      block.note = note_.get();
+    }
+    offset_ += bytes.size();
+    return block;
+  }
+  // Sets the examiner of the blocks read from now on (a file read ahead
+  // may have read a few already, which then have no note); null stops the
+  // examining, and no examination is running when that returns. The
+  // examiner must outlive its use.
+  virtual void ExamineBlocks(const BlockExaminer* examiner) {
+    if (examiner != examiner_) note_.reset();
+    examiner_ = examiner;
   }
   static std::size_t FirstMark(std::string_view bytes, char mark) {
     const std::size_t at = bytes.find(mark);
@@ -51,6 +87,9 @@ class InputFile {
  private:
   std::unique_ptr<char[]> lent_;
   std::size_t lent_size_ = 0;
+  std::uint64_t offset_ = 0;
+  const BlockExaminer* examiner_ = nullptr;
+  std::unique_ptr<BlockNote> note_;
 };
 
 class OutputFile {

@@ -26,6 +26,7 @@ bool ByteSource::Fill() {
   len_ = 0;
   const InputFile::Block block = file_->ReadBlock(block_size_, EndOfData);
   block_ = block.bytes;
+  note_ = block.note;
   raw_len_ = block_.size();
   if (raw_len_ == 0) {
     physical_end_ = true;
@@ -43,6 +44,7 @@ std::string ByteSource::Trailer() {
   pos_ = raw_len_;
   while (!physical_end_) {
     block_ = file_->ReadBlock(block_size_, EndOfData).bytes;
+    note_ = nullptr;
     if (block_.empty()) {
       physical_end_ = true;
     } else {
@@ -50,6 +52,7 @@ std::string ByteSource::Trailer() {
     }
   }
   pos_ = len_ = raw_len_ = 0;
+  note_ = nullptr;
   return rest;
 }
 

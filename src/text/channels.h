@@ -71,12 +71,20 @@ class ByteSource {
 
   FileIdentity Identity() const { return file_->Identity(); }
 
+  // While an examiner is set (InputFile::ExamineBlocks), its note of the
+  // current block, or null; and where in that block the next unread byte
+  // stands.
+  void ExamineBlocks(const BlockExaminer* examiner) { file_->ExamineBlocks(examiner); }
+  const BlockNote* Note() const { return note_; }
+  std::size_t Position() const { return pos_; }
+
  private:
   bool Fill();
 
   std::unique_ptr<InputFile> file_;
   std::size_t block_size_;
   std::string_view block_;  // lent by the file until the next block
+  const BlockNote* note_ = nullptr;  // the examiner's, of block_
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
   bool capture_refilled_ = false;  // the block was refilled during the capture

@@ -98,6 +98,15 @@ class FieldReader {
       return field;
     }
 
+    // The examiner of the channel's blocks (see ByteSource), its note of
+    // the current block, the place of the next field in that block, and a
+    // step over fields the caller has taken from the note: to `position`,
+    // a field's start in the current block at or after the next field.
+    void ExamineBlocks(const BlockExaminer* examiner) { in_.ExamineBlocks(examiner); }
+    const BlockNote* Note() const { return in_.Note(); }
+    std::size_t Position() const { return in_.Position(); }
+    void SkipTo(std::size_t position) { in_.Consume(position - in_.Position()); }
+
    private:
     FieldReader& reader_;
     int channel_;

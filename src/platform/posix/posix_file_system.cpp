@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "platform/posix/host_name.h"
 #include "platform/posix/read_ahead.h"
@@ -92,16 +94,32 @@ long ReadRetrying(int fd, char* buffer, std::size_t size) {
   }
 }
 
-// Files at least this long are read ahead of the reader by a thread of
+long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -static_cast<long>(errno);
+  }
+}
+
+// Files at least this long are read ahead of the reader by threads of
 // their own; shorter ones are read as they are asked for.
 constexpr std::uint64_t LongFile = 1 << 20;
+
+// The reading threads of a long file: enough to keep up with a reader
+// whose blocks are examined as they are read, one core being the
+// reader's; and the buffers between them and the reader.
+std::size_t ReadingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
+}
 
 class PosixInputFile : public InputFile {
  public:
   PosixInputFile(int fd, FileIdentity identity, bool long_regular_file)
       : fd_(fd), identity_(identity), read_ahead_wanted_(long_regular_file) {}
   ~PosixInputFile() override {
-    ahead_.reset();  // the reading thread ends before the descriptor closes
+    ahead_.reset();  // the reading threads end before the descriptor closes
     ::close(fd_);
   }
   PosixInputFile(const PosixInputFile&) = delete;
@@ -118,18 +136,24 @@ class PosixInputFile : public InputFile {
       read_ahead_wanted_ = false;
       try {
         const int fd = fd_;
+        const std::size_t readers = ReadingThreads();
         ahead_ = std::make_unique<ReadAhead>(
-            [fd](char* buffer, std::size_t n) { return ReadRetrying(fd, buffer, n); },
-            ThrowReadFailure, size, mark);
+            [fd](char* buffer, std::size_t n, std::uint64_t offset) {
+              return ReadAtRetrying(fd, buffer, n, offset);
+            },
+            ThrowReadFailure, size, mark, examiner_, readers, readers + 3);
       } catch (const std::system_error&) {
         // No thread to be had: the file is read as it is asked for.
       }
     }
-    if (ahead_) {
-      const ReadAhead::Block block = ahead_->Next();
-      return Block{block.bytes, block.first_mark};
-    }
+    if (ahead_) return ahead_->Next();
     return InputFile::ReadBlock(size, mark);
+  }
+
+  void ExamineBlocks(const BlockExaminer* examiner) override {
+    examiner_ = examiner;
+    InputFile::ExamineBlocks(examiner);
+    if (ahead_) ahead_->ExamineBlocks(examiner);
   }
 
   FileIdentity Identity() const override { return identity_; }
@@ -138,6 +162,7 @@ class PosixInputFile : public InputFile {
   int fd_;
   FileIdentity identity_;
   bool read_ahead_wanted_;
+  const BlockExaminer* examiner_ = nullptr;
   std::unique_ptr<ReadAhead> ahead_;
 };
 

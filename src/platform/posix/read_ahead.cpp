@@ -1,5 +1,6 @@
 #include "platform/posix/read_ahead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -8,10 +9,22 @@
 namespace xfersum {
 
 ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
-                     std::size_t buffers)
-    : read_(std::move(read)), fail_(fail), block_size_(block_size), mark_(mark), buffers_(buffers) {
+                     const BlockExaminer* examiner, std::size_t readers, std::size_t buffers)
+    : read_(std::move(read)),
+      fail_(fail),
+      block_size_(block_size),
+      mark_(mark),
+      examiner_(examiner),
+      buffers_(std::max(buffers, readers + 1)) {
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(block_size_);
-  thread_ = StartQuietThread([this] { ReadAll(); });
+  try {
+    for (std::size_t k = 0; k < std::max<std::size_t>(readers, 1); ++k) {
+      threads_.push_back(StartQuietThread([this] { ReadBlocks(); }));
+    }
+  } catch (...) {
+    if (threads_.empty()) throw;
+    // Fewer threads than asked for read the same blocks.
+  }
 }
 
 ReadAhead::~ReadAhead() {
@@ -20,39 +33,74 @@ ReadAhead::~ReadAhead() {
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_) thread.join();
 }
 
-void ReadAhead::ReadAll() {
-  for (std::size_t k = 0;; k = (k + 1) % buffers_.size()) {
-    Buffer& buffer = buffers_[k];
+void ReadAhead::ExamineBlocks(const BlockExaminer* examiner) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  examiner_ = examiner;
+  changed_.wait(lock, [&] { return examining_ == 0; });
+}
+
+void ReadAhead::ReadBlocks() {
+  for (;;) {
+    std::uint64_t k;
+    const BlockExaminer* examiner;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !buffer.filled; });
+      changed_.wait(lock, [&] {
+        return stopping_ || (next_claim_ <= last_block_ && !buffers_[next_claim_ % buffers_.size()].busy);
+      });
       if (stopping_) return;
+      k = next_claim_++;
+      buffers_[k % buffers_.size()].busy = true;
+      examiner = examiner_;
+      if (examiner != nullptr) ++examining_;
     }
-    // The buffer is the thread's own until it is marked filled.
-    const long got = read_(buffer.bytes.get(), block_size_);
-    const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    // The buffer is this thread's own until it is marked filled.
+    Buffer& buffer = buffers_[k % buffers_.size()];
+    std::size_t length = 0;
+    long got = 0;
+    while (length < block_size_) {
+      got = read_(buffer.bytes.get() + length, block_size_ - length, k * block_size_ + length);
+      if (got <= 0) break;
+      length += static_cast<std::size_t>(got);
+    }
     const void* mark = std::memchr(buffer.bytes.get(), static_cast<unsigned char>(mark_), length);
+    const std::size_t first_mark =
+        mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.bytes.get()) : length;
+    buffer.examined = false;
+    if (examiner != nullptr && got >= 0 && length > 0) {
+      try {
+        if (!buffer.note || buffer.noted_by != examiner) {
+          buffer.note = examiner->NewNote();
+          buffer.noted_by = examiner;
+        }
+        examiner->Examine(std::string_view(buffer.bytes.get(), first_mark), k * block_size_, *buffer.note);
+        buffer.examined = true;
+      } catch (...) {
+        // No memory for a note: the block goes without one.
+      }
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (examiner != nullptr) --examining_;
       buffer.length = length;
-      buffer.first_mark =
-          mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.bytes.get()) : length;
+      buffer.first_mark = first_mark;
       buffer.failure = got < 0 ? static_cast<int>(-got) : 0;
       buffer.filled = true;
+      if (got < 0 || length < block_size_) last_block_ = std::min(last_block_, k);
     }
     changed_.notify_all();
-    if (got <= 0) return;  // the end of the file, or a failure
   }
 }
 
-ReadAhead::Block ReadAhead::Next() {
+InputFile::Block ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (lent_) {
-    const std::size_t before = (next_ + buffers_.size() - 1) % buffers_.size();
-    buffers_[before].filled = false;
+    Buffer& before = buffers_[(next_ - 1) % buffers_.size()];
+    before.filled = false;
+    before.busy = false;
     lent_ = false;
     changed_.notify_all();
   }
@@ -61,7 +109,7 @@ ReadAhead::Block ReadAhead::Next() {
     return {};
   }
   if (at_end_) return {};
-  Buffer& buffer = buffers_[next_];
+  Buffer& buffer = buffers_[next_ % buffers_.size()];
   changed_.wait(lock, [&] { return buffer.filled; });
   if (buffer.failure != 0) {
     failure_ = buffer.failure;
@@ -72,9 +120,13 @@ ReadAhead::Block ReadAhead::Next() {
     at_end_ = true;
     return {};
   }
-  next_ = (next_ + 1) % buffers_.size();
+  if (buffer.length < block_size_) at_end_ = true;  // the last block
+  ++next_;
   lent_ = true;
-  return Block{std::string_view(buffer.bytes.get(), buffer.length), buffer.first_mark};
+  return InputFile::Block{std::string_view(buffer.bytes.get(), buffer.length), buffer.first_mark,
+                          buffer.examined && examiner_ != nullptr && buffer.noted_by == examiner_
+                              ? buffer.note.get()
+                              : nullptr};
 }
 
 }  // namespace xfersum

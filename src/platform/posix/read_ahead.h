@@ -1,12 +1,16 @@
-// Reading a long file ahead of its reader. A thread of its own reads the
-// next blocks into a few buffers while the reader works through the block
-// before, so that copying the bytes out of the host's file cache and the
-// program's work on them overlap. The reader sees the blocks in order, and
-// a failed read where it would have met it: after every block before it.
+// Reading a long file ahead of its reader. A few threads of their own
+// read the next blocks, each at its place in the file, into a ring of
+// buffers while the reader works through the blocks before; each thread
+// also looks for the mark in its block and, while an examiner is set,
+// examines it. So copying the bytes out of the host's file cache, and the
+// examiner's work, run beside the reader's. The reader sees the blocks in
+// order, and a failed read where it would have met it: after every block
+// before it.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,33 +18,34 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace xfersum {
 
 class ReadAhead {
  public:
-  // Reads up to `size` bytes into `buffer`: the count (0 at the end of the
-  // file), or -errno. Called on the reading thread only.
-  using ReadFunction = std::function<long(char* buffer, std::size_t size)>;
+  // Reads up to `size` bytes at `offset` into `buffer`: the count (short
+  // only at the end of the file), or -errno. Called on the reading
+  // threads, several at once.
+  using ReadFunction = std::function<long(char* buffer, std::size_t size, std::uint64_t offset)>;
   // Throws the run-time error of a failed read's errno.
   using FailureFunction = void (*)(int failure);
 
-  // Starts the reading thread (std::system_error when the host has none
-  // to give).
-  // Each block is also searched for the byte `mark`, on the reading thread.
+  // Starts `readers` reading threads (std::system_error when the host has
+  // none to give) with `buffers` buffers of `block_size` bytes between
+  // them and the reader (at least readers + 1). Block k is read at
+  // k * block_size; the file ends at the first block that is short.
   ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
-            std::size_t buffers = 4);
+            const BlockExaminer* examiner, std::size_t readers, std::size_t buffers);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The next block, good until the next call, and where the first mark
-  // in it lies (its size when there is none); empty at the end of the
+  // The next block, good until the next call: empty at the end of the
   // file, and from then on.
-  struct Block {
-    std::string_view bytes;
-    std::size_t first_mark = 0;
-  };
-  Block Next();
+  InputFile::Block Next();
+  // As InputFile::ExamineBlocks.
+  void ExamineBlocks(const BlockExaminer* examiner);
 
  private:
   struct Buffer {
@@ -48,23 +53,31 @@ class ReadAhead {
     std::size_t length = 0;
     std::size_t first_mark = 0;
     int failure = 0;
-    bool filled = false;  // read and not yet given back by the reader
+    bool busy = false;    // taken by a reading thread, or read and not yet given back
+    bool filled = false;  // read, and not yet given back by the reader
+    std::unique_ptr<BlockNote> note;
+    const BlockExaminer* noted_by = nullptr;  // whose note it is
+    bool examined = false;
   };
-  void ReadAll();
+  void ReadBlocks();
 
   ReadFunction read_;
   FailureFunction fail_;
   std::size_t block_size_;
   char mark_;
+  const BlockExaminer* examiner_;
+  int examining_ = 0;           // examinations running
   std::vector<Buffer> buffers_;
-  std::size_t next_ = 0;    // the buffer the reader takes next
-  bool lent_ = false;       // the buffer before next_ is with the reader
+  std::uint64_t next_claim_ = 0;  // the block a reading thread takes next
+  std::uint64_t last_block_ = UINT64_MAX;  // the first short or failed block
+  std::uint64_t next_ = 0;      // the block the reader takes next
+  bool lent_ = false;           // block next_ - 1 is with the reader
   bool at_end_ = false;
-  int failure_ = 0;         // a failure the reader has met
+  int failure_ = 0;             // a failure the reader has met
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace xfersum
