@@ -106,10 +106,13 @@ long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset
 // their own; shorter ones are read as they are asked for.
 constexpr std::uint64_t LongFile = 1 << 20;
 
-// The reading threads of a long file: enough to keep up with a reader
-// whose blocks are examined as they are read, one core being the
-// reader's; and the buffers between them and the reader.
-std::size_t ReadingThreads() {
+// The reading threads of a long file. One keeps ahead of a reader that
+// reads every field itself; blocks that are examined as they are read
+// want more, as many as the cores leave beside the reader's (six at most:
+// more gave no more on the machines measured, bench/README.md). Several
+// threads reading at once slowed a reader that also writes a copy.
+std::size_t ReadingThreads(bool examined) {
+  if (!examined) return 1;
   const unsigned cores = std::thread::hardware_concurrency();
   return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
 }
@@ -136,7 +139,7 @@ class PosixInputFile : public InputFile {
       read_ahead_wanted_ = false;
       try {
         const int fd = fd_;
-        const std::size_t readers = ReadingThreads();
+        const std::size_t readers = ReadingThreads(examiner_ != nullptr);
         ahead_ = std::make_unique<ReadAhead>(
             [fd](char* buffer, std::size_t n, std::uint64_t offset) {
               return ReadAtRetrying(fd, buffer, n, offset);
