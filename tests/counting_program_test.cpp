@@ -120,6 +120,27 @@ TEST(CountingProgram, RunOnAFixtureBoardPrintsCountsNamesAndTotals) {
   EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), FixtureBoard()["transfer.log"]);
 }
 
+// A log of a few megabytes, read by the threads that count its blocks
+// ahead: 3000 copies of the fixture log one after another. Each copy
+// begins with a line that ends any run of counted records before it and a
+// dated record outside the window, so each counts as the fixture does.
+TEST(CountingProgram, ALongLogCountsAsItsCopies) {
+  constexpr int Copies = 3000;
+  std::map<std::string, std::string> board = FixtureBoard();
+  std::string log;
+  for (int k = 0; k < Copies; ++k) log += board["transfer.log"];
+  ASSERT_GT(log.size(), std::size_t{2} << 20);
+  board["transfer.log"] = log;
+  testing::TempDir dir;
+  for (const auto& [name, bytes] : board) testing::WriteFile(dir / name, bytes);
+  const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05");
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string totals = "\r\nCounting messages in TRANSFER.LOG   \r\n  Messages Out:  " +
+                             std::to_string(32 * Copies) + "   Messages In:  " + std::to_string(87 * Copies) +
+                             " \r\n";
+  EXPECT_NE(run.console.find(totals), std::string::npos) << run.console;
+}
+
 TEST(CountingProgram, CountsPerConferenceAndCategory) {
   testing::FakeHost fake;
   fake.files.files = FixtureBoard();
