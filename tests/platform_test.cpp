@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -416,6 +417,36 @@ TEST(ReadAhead, BlocksAfterTheExaminerIsGoneHaveNoNote) {
     ++blocks;
   }
   EXPECT_EQ(blocks, 20u);
+}
+
+// A file that grows while it is read: the first read behind its end finds
+// nothing, and then 34 more bytes are there. The block in front of it is
+// read late (its reading thread is slow), after the growth, and comes
+// whole; the reader still gets every byte up to the new end, as a file
+// read in turn would give them, not a file cut at that block's end.
+TEST(ReadAhead, AFileThatGrowsWhileItIsReadEndsWhereAReadFindsNothing) {
+  std::mutex mutex;
+  std::string file = "abcdefghijklmnopqrstuvwxyz";
+  bool grown = false;
+  ReadAhead ahead(
+      [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
+        if (offset >= 24 && offset < 32) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (offset >= file.size()) {
+          if (!grown) {
+            grown = true;
+            file += "0123456789ABCDEFGHIJKLMNOPQRSTUVWX";
+          }
+          return 0;
+        }
+        const std::size_t n = std::min(size, file.size() - offset);
+        file.copy(buffer, n, offset);
+        return static_cast<long>(n);
+      },
+      ThrowMapped, 8, 'c', nullptr, 3, 4);
+  std::string got;
+  for (InputFile::Block block = ahead.Next(); !block.bytes.empty(); block = ahead.Next()) got += block.bytes;
+  EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX");
 }
 
 TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {

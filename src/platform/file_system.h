@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +64,15 @@ class InputFile {
     const std::string_view bytes(lent_.get(), Read(lent_.get(), size));
     Block block{bytes, FirstMark(bytes, mark)};
     if (examiner_ != nullptr && !bytes.empty()) {
-      if (!note_) note_ = examiner_->NewNote();
-      examiner_->Examine(bytes.substr(0, block.first_mark), offset_, *note_);
-      block.note = note_.get();
+      try {
+        if (!note_) note_ = examiner_->NewNote();
+      } catch (const std::bad_alloc&) {
+        // No memory for a note: the block goes without one.
+      }
+      if (note_) {
+        examiner_->Examine(bytes.substr(0, block.first_mark), offset_, *note_);
+        block.note = note_.get();
+      }
     }
     offset_ += bytes.size();
     return block;

@@ -74,7 +74,10 @@ class ByteSource {
   // While an examiner is set (InputFile::ExamineBlocks), its note of the
   // current block, or null; and where in that block the next unread byte
   // stands.
-  void ExamineBlocks(const BlockExaminer* examiner) { file_->ExamineBlocks(examiner); }
+  void ExamineBlocks(const BlockExaminer* examiner) {
+    file_->ExamineBlocks(examiner);
+    note_ = nullptr;  // a note of the current block may be gone with its examiner
+  }
   const BlockNote* Note() const { return note_; }
   std::size_t Position() const { return pos_; }
 

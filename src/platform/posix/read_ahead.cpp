@@ -8,6 +8,21 @@
 
 namespace xfersum {
 
+long ReadAhead::Fill(char* bytes, std::size_t& length, std::uint64_t offset) {
+  long got = 0;
+  while (length < block_size_) {
+    got = read_(bytes + length, block_size_ - length, offset + length);
+    if (got <= 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  return got;
+}
+
+std::size_t ReadAhead::FirstMark(const char* bytes, std::size_t length) const {
+  const void* mark = std::memchr(bytes, static_cast<unsigned char>(mark_), length);
+  return mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : length;
+}
+
 ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
                      const BlockExaminer* examiner, std::size_t readers, std::size_t buffers)
     : read_(std::move(read)),
@@ -17,6 +32,7 @@ ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_
       examiner_(examiner),
       buffers_(std::max(buffers, readers + 1)) {
   for (Buffer& buffer : buffers_) buffer.bytes = std::make_unique<char[]>(block_size_);
+  threads_.reserve(std::max<std::size_t>(readers, 1));
   try {
     for (std::size_t k = 0; k < std::max<std::size_t>(readers, 1); ++k) {
       threads_.push_back(StartQuietThread([this] { ReadBlocks(); }));
@@ -60,15 +76,8 @@ void ReadAhead::ReadBlocks() {
     // The buffer is this thread's own until it is marked filled.
     Buffer& buffer = buffers_[k % buffers_.size()];
     std::size_t length = 0;
-    long got = 0;
-    while (length < block_size_) {
-      got = read_(buffer.bytes.get() + length, block_size_ - length, k * block_size_ + length);
-      if (got <= 0) break;
-      length += static_cast<std::size_t>(got);
-    }
-    const void* mark = std::memchr(buffer.bytes.get(), static_cast<unsigned char>(mark_), length);
-    const std::size_t first_mark =
-        mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.bytes.get()) : length;
+    const long got = Fill(buffer.bytes.get(), length, k * block_size_);
+    const std::size_t first_mark = FirstMark(buffer.bytes.get(), length);
     buffer.examined = false;
     if (examiner != nullptr && got >= 0 && length > 0) {
       try {
@@ -98,17 +107,37 @@ void ReadAhead::ReadBlocks() {
 InputFile::Block ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (lent_) {
-    Buffer& before = buffers_[(next_ - 1) % buffers_.size()];
-    before.filled = false;
-    before.busy = false;
+    if (!in_turn_) {
+      Buffer& before = buffers_[(next_ - 1) % buffers_.size()];
+      before.filled = false;
+      before.busy = false;
+      changed_.notify_all();
+    }
     lent_ = false;
-    changed_.notify_all();
   }
   if (failure_ != 0) {
     fail_(failure_);
     return {};
   }
   if (at_end_) return {};
+  if (in_turn_) {
+    // Past a block that grew: the rest is read here, block by block.
+    lock.unlock();
+    std::size_t length = 0;
+    const long got = Fill(in_turn_buffer_.get(), length, next_ * block_size_);
+    lock.lock();
+    if (got < 0) {
+      failure_ = static_cast<int>(-got);
+      fail_(failure_);
+      return {};
+    }
+    if (length < block_size_) at_end_ = true;
+    if (length == 0) return {};
+    ++next_;
+    lent_ = true;
+    return InputFile::Block{std::string_view(in_turn_buffer_.get(), length), FirstMark(in_turn_buffer_.get(), length),
+                            nullptr};
+  }
   Buffer& buffer = buffers_[next_ % buffers_.size()];
   changed_.wait(lock, [&] { return buffer.filled; });
   if (buffer.failure != 0) {
@@ -116,17 +145,38 @@ InputFile::Block ReadAhead::Next() {
     fail_(failure_);
     return {};
   }
-  if (buffer.length == 0) {
-    at_end_ = true;
-    return {};
+  const BlockNote* note =
+      buffer.examined && examiner_ != nullptr && buffer.noted_by == examiner_ ? buffer.note.get() : nullptr;
+  if (buffer.length < block_size_) {
+    // The first short block. The blocks behind it may have been read
+    // before those in front of it, so the file may have grown since it
+    // was read: it is read on from where it ended, now that every byte
+    // before it has been read, and the file ends only where a read finds
+    // nothing then, as when it is read in turn.
+    lock.unlock();
+    const std::size_t length_before = buffer.length;
+    const long got = Fill(buffer.bytes.get(), buffer.length, next_ * block_size_);
+    lock.lock();
+    if (buffer.length != length_before) {
+      buffer.first_mark = FirstMark(buffer.bytes.get(), buffer.length);
+      note = nullptr;
+    }
+    if (got < 0) {
+      failure_ = static_cast<int>(-got);  // met at the next call, after this block
+    } else if (buffer.length == block_size_) {
+      if (!in_turn_buffer_) in_turn_buffer_ = std::make_unique<char[]>(block_size_);
+      in_turn_ = true;
+    } else {
+      at_end_ = true;
+    }
+    if (buffer.length == 0) {
+      if (failure_ != 0) fail_(failure_);
+      return {};
+    }
   }
-  if (buffer.length < block_size_) at_end_ = true;  // the last block
   ++next_;
   lent_ = true;
-  return InputFile::Block{std::string_view(buffer.bytes.get(), buffer.length), buffer.first_mark,
-                          buffer.examined && examiner_ != nullptr && buffer.noted_by == examiner_
-                              ? buffer.note.get()
-                              : nullptr};
+  return InputFile::Block{std::string_view(buffer.bytes.get(), buffer.length), buffer.first_mark, note};
 }
 
 }  // namespace xfersum

@@ -34,7 +34,8 @@ class ReadAhead {
   // Starts `readers` reading threads (std::system_error when the host has
   // none to give) with `buffers` buffers of `block_size` bytes between
   // them and the reader (at least readers + 1). Block k is read at
-  // k * block_size; the file ends at the first block that is short.
+  // k * block_size; the file ends where a read finds nothing once every
+  // byte before has been read.
   ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
             const BlockExaminer* examiner, std::size_t readers, std::size_t buffers);
   ~ReadAhead();
@@ -60,6 +61,10 @@ class ReadAhead {
     bool examined = false;
   };
   void ReadBlocks();
+  // Reads on into `bytes` (holding `length`) until the block is full or a
+  // read gives nothing (0) or fails (-errno): the last read's result.
+  long Fill(char* bytes, std::size_t& length, std::uint64_t offset);
+  std::size_t FirstMark(const char* bytes, std::size_t length) const;
 
   ReadFunction read_;
   FailureFunction fail_;
@@ -73,6 +78,10 @@ class ReadAhead {
   std::uint64_t next_ = 0;      // the block the reader takes next
   bool lent_ = false;           // block next_ - 1 is with the reader
   bool at_end_ = false;
+  // Past a short block that grew when it was read again, the reader reads
+  // the blocks itself, into a buffer of its own.
+  bool in_turn_ = false;
+  std::unique_ptr<char[]> in_turn_buffer_;
   int failure_ = 0;             // a failure the reader has met
   bool stopping_ = false;
   std::mutex mutex_;
