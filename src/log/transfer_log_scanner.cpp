@@ -259,7 +259,7 @@ std::int32_t ConferenceOf(const ConferenceTable& table, std::string_view field, 
   PaddedName(field, padded);
   return FindConference(table, std::string_view(padded, 8), place);
 }
-bool UsualCount(std::string_view field, std::int32_t& count) {
+[[gnu::always_inline]] inline bool UsualCount(std::string_view field, std::int32_t& count) {
   return field.size() >= 23 && ThreeBlanksAndDigits(field.data() + 20, count);
 }
 
@@ -291,7 +291,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
     // While the two cases are apart (the names are then all different,
     // and a name is found as the same conference at any place).
     for (bool apart = counts.run_known; apart;) {
-      const std::size_t taken = UsualField(window(), field);
+      const std::size_t taken = InlineUsualField(window(), field);
       if (taken == 0) break;
       if (IsDatedRecord(field)) {
         zero.Dated(field, calendar_);
@@ -328,7 +328,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
     if (!counts.run_known || zero == run) {
       ScanState& scan = zero.scan;
       for (;;) {
-        const std::size_t taken = UsualField(window(), field);
+        const std::size_t taken = InlineUsualField(window(), field);
         if (taken == 0) break;
         if (IsDatedRecord(field)) {
           if (!scan.after_counted) scan.category = ClassifyTransfer(field, calendar_);

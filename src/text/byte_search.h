@@ -83,7 +83,7 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
 // are looked at in turn; the first one that is a stop is the answer (a tab
 // or another byte below 14 is marked but no stop). The last bytes of the
 // view, fewer than sixteen, are looked at in the portable way.
-inline std::size_t FindUnquotedStop(std::string_view bytes) {
+[[gnu::always_inline]] inline std::size_t FindUnquotedStop(std::string_view bytes) {
   const char* const p = bytes.data();
   const std::size_t n = bytes.size();
   const __m128i comma = _mm_set1_epi8(',');
@@ -101,7 +101,7 @@ inline std::size_t FindUnquotedStop(std::string_view bytes) {
   return i + portable::FindUnquotedStop(bytes.substr(i));
 }
 
-inline std::size_t LeadingBlanks(std::string_view bytes) {
+[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view bytes) {
   const char* const p = bytes.data();
   const std::size_t n = bytes.size();
   const __m128i blank = _mm_set1_epi8(' ');

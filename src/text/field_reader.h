@@ -23,7 +23,7 @@ inline constexpr std::size_t MaxFieldLength = 32766;
 // its end, or 0 for any other field (one that runs on past the window,
 // begins with a quote or a tab, holds a NUL or an LF, is too long, or ends
 // in a CR at the end of the window), which the full rules must read.
-inline std::size_t UsualField(std::string_view window, std::string_view& field) {
+[[gnu::always_inline]] inline std::size_t InlineUsualField(std::string_view window, std::string_view& field) {
   const std::size_t begin = LeadingBlanks(window);
   if (begin == window.size() || window[begin] == '"' || window[begin] == '\t') return 0;
   // Blanks are no stop, so the search can start behind them.
@@ -41,6 +41,11 @@ inline std::size_t UsualField(std::string_view window, std::string_view& field) 
   while (end > begin && window[end - 1] == ' ') --end;
   field = std::string_view(window.data() + begin, end - begin);
   return next;
+}
+// The same, left to the compiler to inline or not; the loops over a whole
+// log (Stream::Next, the counting of blocks ahead) take it always inline.
+inline std::size_t UsualField(std::string_view window, std::string_view& field) {
+  return InlineUsualField(window, field);
 }
 
 class FieldReader {
@@ -91,7 +96,7 @@ class FieldReader {
     std::string_view Next(std::string& spill, Consumed* consumed = nullptr) {
       const std::string_view window = in_.Window();
       std::string_view field;
-      const std::size_t taken = reader_.capture_ == nullptr ? UsualField(window, field) : 0;
+      const std::size_t taken = reader_.capture_ == nullptr ? InlineUsualField(window, field) : 0;
       if (taken == 0) return reader_.ReadText(channel_, spill, consumed);
       in_.Consume(taken);
       if (consumed != nullptr) consumed->bytes = std::string_view(window.data(), taken);
