@@ -597,11 +597,20 @@ ScanResult PlainScan(const std::string& log, const std::vector<std::string>& con
   return r;
 }
 
+// Trimming to the last day, which copies every record from the first
+// dated record of 07-05-91 on.
+void Trim(Board& b) {
+  b.state.settings.keep_days = 1;
+  b.state.settings.old_log_name = "log.old";
+  b.state.calendar = BuildCalendar(b.fake.clock.today, 1);
+}
+
 // Random logs of exchanges, with every kind of field the reader knows and
 // unusual counts among the usual ones, scanned in blocks of many sizes:
 // the blocks then begin anywhere, inside runs of counted records, inside
 // quoted fields and behind lone line ends. Lists with all names different
-// and with two equal ones.
+// and with two equal ones. A trimmed scan, which reads every record for
+// the copy, comes to the same counts.
 TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
   std::mt19937 random(20261222);
   const auto pick = [&](const std::vector<std::string>& from) {
@@ -639,11 +648,14 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
     const std::vector<std::string>& list = lists[n % 2];
     const ScanResult expected = PlainScan(log, list);
     for (const std::size_t block : {1, 3, 16, 61, 97, 256, 1 << 16}) {
-      Board b;
-      b.state.channels.set_read_block_size(block);
-      const ScanResult r = Scan(b, log, list);
-      ASSERT_EQ(r.error, expected.error) << "log " << n << ", blocks of " << block;
-      ASSERT_EQ(r.dump, expected.dump) << "log " << n << ", blocks of " << block;
+      for (const bool trimming : {false, true}) {
+        Board b;
+        b.state.channels.set_read_block_size(block);
+        if (trimming) Trim(b);
+        const ScanResult r = Scan(b, log, list);
+        ASSERT_EQ(r.error, expected.error) << "log " << n << ", blocks of " << block << ", trimming " << trimming;
+        ASSERT_EQ(r.dump, expected.dump) << "log " << n << ", blocks of " << block << ", trimming " << trimming;
+      }
     }
   }
 }
@@ -651,18 +663,23 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
 // Counts near the top of the range: 2385 counts "9E5" (read by the full
 // rules) bring category 7 to 2,146,500,000, then counts of 999 follow in
 // blocks that are counted ahead. 983,647 are left below 2^31, so the 985th
-// of them overflows: the scan stops there, with the 984 before it added.
+// of them overflows: the scan stops there, with the 984 before it added,
+// trimming or not.
 TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
   std::vector<std::string> lines = {Dated("07-05-91", "Export")};
   for (int k = 0; k < 2385; ++k) lines.push_back(Msgs("9E5", "GENERAL "));
   for (int k = 0; k < 1200; ++k) lines.push_back(Msgs("999", "GENERAL "));
   const std::string log = CrLf(lines);
   for (const std::size_t block : {61, 4096, 1 << 16}) {
-    Board b;
-    b.state.channels.set_read_block_size(block);
-    const ScanResult r = Scan(b, log);
-    EXPECT_EQ(r.error, error::Overflow) << "blocks of " << block;
-    EXPECT_EQ(r.dump, "1[7]=2147483016 | T7=2147483016 | out 0 in 0") << "blocks of " << block;
+    for (const bool trimming : {false, true}) {
+      Board b;
+      b.state.channels.set_read_block_size(block);
+      if (trimming) Trim(b);
+      const ScanResult r = Scan(b, log);
+      EXPECT_EQ(r.error, error::Overflow) << "blocks of " << block << ", trimming " << trimming;
+      EXPECT_EQ(r.dump, "1[7]=2147483016 | T7=2147483016 | out 0 in 0")
+          << "blocks of " << block << ", trimming " << trimming;
+    }
   }
 }
 

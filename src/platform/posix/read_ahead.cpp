@@ -48,14 +48,14 @@ ReadAhead::~ReadAhead() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  room_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void ReadAhead::ExamineBlocks(const BlockExaminer* examiner) {
   std::unique_lock<std::mutex> lock(mutex_);
   examiner_ = examiner;
-  changed_.wait(lock, [&] { return examining_ == 0; });
+  ready_.wait(lock, [&] { return examining_ == 0; });
 }
 
 void ReadAhead::ReadBlocks() {
@@ -64,12 +64,14 @@ void ReadAhead::ReadBlocks() {
     const BlockExaminer* examiner;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return stopping_ || (next_claim_ <= last_block_ && !buffers_[next_claim_ % buffers_.size()].busy);
-      });
+      const auto claimable = [&] {
+        return next_claim_ <= last_block_ && !buffers_[next_claim_ % buffers_.size()].busy;
+      };
+      room_.wait(lock, [&] { return stopping_ || claimable(); });
       if (stopping_) return;
       k = next_claim_++;
       buffers_[k % buffers_.size()].busy = true;
+      if (claimable()) room_.notify_one();  // another thread may take the next
       examiner = examiner_;
       if (examiner != nullptr) ++examining_;
     }
@@ -100,7 +102,7 @@ void ReadAhead::ReadBlocks() {
       buffer.filled = true;
       if (got < 0 || length < block_size_) last_block_ = std::min(last_block_, k);
     }
-    changed_.notify_all();
+    ready_.notify_one();  // only the reader waits for it
   }
 }
 
@@ -111,7 +113,7 @@ InputFile::Block ReadAhead::Next() {
       Buffer& before = buffers_[(next_ - 1) % buffers_.size()];
       before.filled = false;
       before.busy = false;
-      changed_.notify_all();
+      room_.notify_one();
     }
     lent_ = false;
   }
@@ -139,7 +141,7 @@ InputFile::Block ReadAhead::Next() {
                             nullptr};
   }
   Buffer& buffer = buffers_[next_ % buffers_.size()];
-  changed_.wait(lock, [&] { return buffer.filled; });
+  ready_.wait(lock, [&] { return buffer.filled; });
   if (buffer.failure != 0) {
     failure_ = buffer.failure;
     fail_(failure_);

@@ -85,7 +85,8 @@ class ReadAhead {
   int failure_ = 0;             // a failure the reader has met
   bool stopping_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;   // a buffer freed: the reading threads wait for it
+  std::condition_variable ready_;  // a block read: the reader waits for it
   std::vector<std::thread> threads_;
 };
 
