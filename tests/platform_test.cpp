@@ -12,14 +12,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "platform/posix/posix_clock.h"
@@ -419,23 +419,28 @@ TEST(ReadAhead, BlocksAfterTheExaminerIsGoneHaveNoNote) {
   EXPECT_EQ(blocks, 20u);
 }
 
-// A file that grows while it is read: the first read behind its end finds
-// nothing, and then 34 more bytes are there. The block in front of it is
-// read late (its reading thread is slow), after the growth, and comes
-// whole; the reader still gets every byte up to the new end, as a file
-// read in turn would give them, not a file cut at that block's end.
+// A file that grows while it is read: the fourth block's thread reads its
+// last two bytes, and its next read, behind the end, finds nothing; then
+// 34 more bytes are there (reads further on wait for them). The fourth
+// block is read again once the blocks before it are in and has grown: it
+// comes whole, without the note worked out on its two bytes, with its mark
+// found anew; the rest is read in turn. The reader gets every byte up to
+// the new end, not a file cut where the block first ended.
 TEST(ReadAhead, AFileThatGrowsWhileItIsReadEndsWhereAReadFindsNothing) {
   std::mutex mutex;
+  std::condition_variable grew;
   std::string file = "abcdefghijklmnopqrstuvwxyz";
   bool grown = false;
+  const OffsetExaminer examiner;
   ReadAhead ahead(
       [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
-        if (offset >= 24 && offset < 32) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (offset >= 32) grew.wait_for(lock, std::chrono::seconds(10), [&] { return grown; });
         if (offset >= file.size()) {
           if (!grown) {
             grown = true;
-            file += "0123456789ABCDEFGHIJKLMNOPQRSTUVWX";
+            file += "01c345" "6789ABCD" "EFGHIJKL" "MNOPQRST" "UVWX";
+            grew.notify_all();
           }
           return 0;
         }
@@ -443,10 +448,24 @@ TEST(ReadAhead, AFileThatGrowsWhileItIsReadEndsWhereAReadFindsNothing) {
         file.copy(buffer, n, offset);
         return static_cast<long>(n);
       },
-      ThrowMapped, 8, 'c', nullptr, 3, 4);
-  std::string got;
-  for (InputFile::Block block = ahead.Next(); !block.bytes.empty(); block = ahead.Next()) got += block.bytes;
-  EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX");
+      ThrowMapped, 8, 'c', &examiner, 3, 4);
+  struct Expected {
+    std::string bytes;
+    std::size_t first_mark;
+    bool noted;
+  };
+  const Expected expected[] = {
+      {"abcdefgh", 2, true},  {"ijklmnop", 8, true},  {"qrstuvwx", 8, true},  {"yz01c345", 4, false},
+      {"6789ABCD", 8, false}, {"EFGHIJKL", 8, false}, {"MNOPQRST", 8, false}, {"UVWX", 4, false},
+  };
+  for (const Expected& e : expected) {
+    const InputFile::Block block = ahead.Next();
+    EXPECT_EQ(block.bytes, e.bytes);
+    EXPECT_EQ(block.first_mark, e.first_mark) << e.bytes;
+    EXPECT_EQ(block.note != nullptr, e.noted) << e.bytes;
+  }
+  EXPECT_TRUE(ahead.Next().bytes.empty());
+  EXPECT_TRUE(ahead.Next().bytes.empty());
 }
 
 TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {

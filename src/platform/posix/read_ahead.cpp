@@ -109,6 +109,8 @@ void ReadAhead::ReadBlocks() {
 InputFile::Block ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (lent_) {
+    // In turn, the buffer of the block that grew is the reader's own from
+    // then on: no thread takes a block behind it.
     if (!in_turn_) {
       Buffer& before = buffers_[(next_ - 1) % buffers_.size()];
       before.filled = false;
@@ -123,10 +125,13 @@ InputFile::Block ReadAhead::Next() {
   }
   if (at_end_) return {};
   if (in_turn_) {
-    // Past a block that grew: the rest is read here, block by block.
+    // Past a block that grew: the rest is read here, block by block, into
+    // that block's buffer (its view is given back by this call).
+    char* const bytes = buffers_[in_turn_slot_].bytes.get();
     lock.unlock();
     std::size_t length = 0;
-    const long got = Fill(in_turn_buffer_.get(), length, next_ * block_size_);
+    const long got = Fill(bytes, length, next_ * block_size_);
+    const std::size_t first_mark = FirstMark(bytes, length);
     lock.lock();
     if (got < 0) {
       failure_ = static_cast<int>(-got);
@@ -137,8 +142,7 @@ InputFile::Block ReadAhead::Next() {
     if (length == 0) return {};
     ++next_;
     lent_ = true;
-    return InputFile::Block{std::string_view(in_turn_buffer_.get(), length), FirstMark(in_turn_buffer_.get(), length),
-                            nullptr};
+    return InputFile::Block{std::string_view(bytes, length), first_mark, nullptr};
   }
   Buffer& buffer = buffers_[next_ % buffers_.size()];
   ready_.wait(lock, [&] { return buffer.filled; });
@@ -158,16 +162,16 @@ InputFile::Block ReadAhead::Next() {
     lock.unlock();
     const std::size_t length_before = buffer.length;
     const long got = Fill(buffer.bytes.get(), buffer.length, next_ * block_size_);
-    lock.lock();
     if (buffer.length != length_before) {
       buffer.first_mark = FirstMark(buffer.bytes.get(), buffer.length);
-      note = nullptr;
+      note = nullptr;  // worked out on fewer bytes
     }
+    lock.lock();
     if (got < 0) {
       failure_ = static_cast<int>(-got);  // met at the next call, after this block
     } else if (buffer.length == block_size_) {
-      if (!in_turn_buffer_) in_turn_buffer_ = std::make_unique<char[]>(block_size_);
       in_turn_ = true;
+      in_turn_slot_ = next_ % buffers_.size();
     } else {
       at_end_ = true;
     }

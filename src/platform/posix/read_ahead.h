@@ -79,9 +79,9 @@ class ReadAhead {
   bool lent_ = false;           // block next_ - 1 is with the reader
   bool at_end_ = false;
   // Past a short block that grew when it was read again, the reader reads
-  // the blocks itself, into a buffer of its own.
+  // the blocks itself, into that block's buffer.
   bool in_turn_ = false;
-  std::unique_ptr<char[]> in_turn_buffer_;
+  std::size_t in_turn_slot_ = 0;
   int failure_ = 0;             // a failure the reader has met
   bool stopping_ = false;
   std::mutex mutex_;
