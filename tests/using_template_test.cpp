@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,33 @@ TEST(LayoutNumericInteger, FitsOrOverflowsTheField) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LayoutNumericInteger(c.value, c.p, c.d), c.expected) << "case: " << c.name;
+  }
+}
+
+// Every integer that fits a field without a point stands right-aligned in
+// it, its sign and digits after blanks: values of every length from one to
+// nineteen digits, both signs, in fields of 1 to 21 positions.
+TEST(LayoutNumericInteger, AFittingValueIsItsDigitsAfterBlanks) {
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t v = 1; v <= std::numeric_limits<std::int64_t>::max() / 10; v *= 10) {
+    for (const std::int64_t w : {v, v + 7, 2 * v - 1, 10 * v - 1}) {
+      values.push_back(w);
+      values.push_back(-w);
+    }
+  }
+  for (const std::int64_t value : values) {
+    // The digits, written out one at a time from the value.
+    std::string text;
+    for (std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+         rest > 0 || text.empty(); rest /= 10) {
+      text.insert(text.begin(), static_cast<char>('0' + rest % 10));
+    }
+    if (value < 0) text.insert(text.begin(), '-');
+    for (int p = static_cast<int>(text.size()); p <= 21; ++p) {
+      ASSERT_EQ(LayoutNumericInteger(value, p, -1), std::string(static_cast<std::size_t>(p) - text.size(), ' ') + text)
+          << "value " << value << " in " << p << " positions";
+    }
   }
 }
 

@@ -9,8 +9,11 @@
 #include "text/using_template.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <system_error>
 
 #include "text/run_error.h"
 #include "text/text_functions.h"
@@ -216,6 +219,19 @@ std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) 
 }  // namespace
 
 std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
+  // The usual case, a field without a point that the value fits: its
+  // decimal digits, right-aligned (a bulletin lays out a few of these per
+  // conference).
+  if (d == -1 && p >= 1) {
+    char digits[24];
+    const auto [end, failed] = std::to_chars(std::begin(digits), std::end(digits), value);
+    const auto n = static_cast<std::size_t>(end - digits);
+    if (failed == std::errc() && n <= static_cast<std::size_t>(p)) {
+      std::string out(static_cast<std::size_t>(p) - n, ' ');
+      out.append(digits, n);
+      return out;
+    }
+  }
   return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
