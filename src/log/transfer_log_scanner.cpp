@@ -6,6 +6,12 @@
 // one, and that record is not examined for a date: the category of the
 // exchange stays, so later Messages records are counted under the
 // exchange before it. The log copy still sees its date.
+//
+// Without a copy or a spinner, the blocks of the log are counted ahead by
+// BlockCounter (for a long log, on the threads that read them), and the
+// scan takes a block's counts wherever it finds a field at their start in
+// a state they were worked out for; every other field it reads itself, so
+// the counts are those of reading every record in turn.
 #include "log/transfer_log_scanner.h"
 
 #include <algorithm>
