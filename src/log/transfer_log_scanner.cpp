@@ -332,24 +332,20 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
     }
     // From here on, or from the first block's beginning, one state.
     if (!counts.run_known || zero == run) {
-      ScanState& scan = zero.scan;
       for (;;) {
         const std::size_t taken = InlineUsualField(window(), field);
         if (taken == 0) break;
         if (IsDatedRecord(field)) {
-          if (!scan.after_counted) scan.category = ClassifyTransfer(field, calendar_);
-          scan.after_counted = false;
-        } else if (scan.category > 0 && IsMessagesRecord(field)) {
-          const std::int32_t place = scan.after_counted ? scan.block_position + 1 : 1;
-          if (const std::int32_t i = ConferenceOf(table_, field, place); i != 0) {
+          zero.Dated(field, calendar_);
+        } else if (zero.Counts() && IsMessagesRecord(field)) {
+          if (const std::int32_t i = ConferenceOf(table_, field, zero.NextPlace()); i != 0) {
             std::int32_t count = 0;
             if (!UsualCount(field, count)) break;
-            entries.Add(i, count, scan.category, scan.category);
+            entries.Add(i, count, zero.scan.category, zero.scan.category);
           }
-          scan.block_position = place;
-          scan.after_counted = true;
+          zero.Counted();
         } else {
-          scan.after_counted = false;
+          zero.Passed();
         }
         pos += taken;
       }
