@@ -1,7 +1,6 @@
 #include "platform/posix/read_ahead.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "platform/posix/quiet_thread.h"
@@ -19,8 +18,7 @@ long ReadAhead::Fill(char* bytes, std::size_t& length, std::uint64_t offset) {
 }
 
 std::size_t ReadAhead::FirstMark(const char* bytes, std::size_t length) const {
-  const void* mark = std::memchr(bytes, static_cast<unsigned char>(mark_), length);
-  return mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : length;
+  return InputFile::FirstMark(std::string_view(bytes, length), mark_);
 }
 
 ReadAhead::ReadAhead(ReadFunction read, FailureFunction fail, std::size_t block_size, char mark,
