@@ -280,7 +280,68 @@ TEST(WriteBehind, WritesInOrderAndGivesBackAFailure) {
     EXPECT_EQ(number, c.failure);
     EXPECT_EQ(file, c.written);
     if (c.failure == 0) {
-      EXPECT_EQ(syncs, 3) << "after every two bytes";
+      // Asked for after the 2nd, 4th and 6th byte; asks made while a sync
+      // waits to start are one.
+      EXPECT_GE(syncs, 1);
+      EXPECT_LE(syncs, 3);
+    }
+  }
+}
+
+// The syncs run beside the writes: a slow disk's sync does not hold up
+// the writing, Drain waits for the sync it asked for, and a failed sync is
+// met like a failed write, with nothing written after it.
+TEST(WriteBehind, SyncsBesideTheWritesAndGivesBackTheirFailure) {
+  for (const bool sync_fails : {false, true}) {
+    SCOPED_TRACE(sync_fails ? "the sync fails" : "the syncs succeed");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t written = 0;     // bytes the write function took
+    bool sync_began = false;
+    std::size_t synced = 0;      // bytes written when the first sync began
+    std::size_t during = 0;      // bytes written while it ran
+    int syncs = 0;
+    int number = 0;
+    {
+      WriteBehind behind(
+          [&](const char*, std::size_t size) {
+            std::lock_guard<std::mutex> lock(mutex);
+            written += size;
+            changed.notify_all();
+            return 0;
+          },
+          [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (++syncs > 1) return 0;
+            synced = written;
+            sync_began = true;
+            changed.notify_all();
+            // The first sync ends once the next four bytes are written (or
+            // after a while, which fails the test below).
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return written >= synced + 4; });
+            during = written - synced;
+            return sync_fails ? EIO : 0;
+          },
+          [](int failure) { throw RunError(failure == EIO ? error::DeviceIoError : error::DiskFull); },
+          4, 8);
+      number = ErrorOf([&] {
+        for (int k = 0; k < 4; ++k) behind.Write("x", 1);
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait_for(lock, std::chrono::seconds(10), [&] { return sync_began; });
+        }
+        for (int k = 0; k < 4; ++k) behind.Write("y", 1);
+        behind.Drain();
+      });
+    }
+    EXPECT_EQ(synced, 4u) << "after four bytes";
+    EXPECT_EQ(during, 4u) << "the writes went on during the sync";
+    if (sync_fails) {
+      EXPECT_EQ(number, error::DeviceIoError);
+      EXPECT_EQ(syncs, 1) << "no sync after a failure";
+    } else {
+      EXPECT_EQ(number, 0);
+      EXPECT_EQ(syncs, 2) << "the second, after eight bytes, before Drain returns";
     }
   }
 }

@@ -205,9 +205,10 @@ void StartWriteback(int fd) {
 }
 
 // A file written at once, or, while its failures are deferred, behind the
-// program by a thread of its own (WriteBehind). Either way its bytes are
-// started on their way to the disk every few megabytes, so that a sync at
-// its end has little left to wait for.
+// program by threads of their own (WriteBehind). Written at once, its
+// bytes are started on their way to the disk every few megabytes; written
+// behind, they are synced every few tens of megabytes while the program
+// goes on. Either way a sync at its end has little left to wait for.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
@@ -255,11 +256,7 @@ class PosixOutputFile : public OutputFile {
       const int fd = fd_;
       behind_ = std::make_unique<WriteBehind>(
           [fd](const char* bytes, std::size_t n) { return WriteRetrying(fd, bytes, n); },
-          [fd] {
-            StartWriteback(fd);
-            return 0;
-          },
-          ThrowWriteFailure, WritebackEvery);
+          [fd] { return SyncData(fd); }, ThrowWriteFailure, SyncBehindEvery);
     } catch (const std::system_error&) {
       // No thread to be had: the file goes on being written at once.
     }
@@ -298,6 +295,7 @@ class PosixOutputFile : public OutputFile {
 
  private:
   static constexpr std::size_t WritebackEvery = 2 << 20;
+  static constexpr std::size_t SyncBehindEvery = 32 << 20;
   int fd_;
   FileIdentity identity_;
   std::size_t unstarted_ = 0;  // bytes written since the disk writes were last started

@@ -15,44 +15,78 @@ WriteBehind::WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction
       buffers_(buffers),
       queued_(buffers, false) {
   thread_ = StartQuietThread([this] { WriteAll(); });
+  try {
+    syncing_thread_ = StartQuietThread([this] { SyncAll(); });
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    throw;
+  }
 }
 
 WriteBehind::~WriteBehind() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == 0; });
+    changed_.wait(lock, [&] { return Idle(); });
     stopping_ = true;
   }
   changed_.notify_all();
   thread_.join();
+  syncing_thread_.join();
 }
 
 void WriteBehind::WriteAll() {
   std::size_t unsynced = 0;
   for (;;) {
     std::string* buffer;
+    bool failed;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return stopping_ || queued_[next_out_]; });
       if (!queued_[next_out_]) return;  // stopping, with nothing queued
       buffer = &buffers_[next_out_];
+      failed = failure_ != 0;
     }
-    // The buffer is this thread's own until it is given back.
-    int failure = failure_ == 0 ? write_(buffer->data(), buffer->size()) : 0;
-    if (failure == 0 && failure_ == 0) {
-      unsynced += buffer->size();
-      if (unsynced >= sync_every_) {
-        failure = sync_();
-        unsynced = 0;
-      }
-    }
+    // The buffer is this thread's own until it is given back; after a
+    // failure nothing more is written.
+    const int failure = failed ? 0 : write_(buffer->data(), buffer->size());
+    unsynced += buffer->size();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (failure != 0 && failure_ == 0) failure_ = failure;
+      if (unsynced >= sync_every_ && failure_ == 0) {
+        sync_asked_ = true;
+        unsynced = 0;
+      }
       queued_[next_out_] = false;
       next_out_ = (next_out_ + 1) % buffers_.size();
       --pending_;
     }
+    changed_.notify_all();
+  }
+}
+
+void WriteBehind::SyncAll() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || sync_asked_; });
+    if (!sync_asked_) return;  // stopping, with no sync asked for
+    sync_asked_ = false;
+    if (failure_ != 0) {  // nothing more is written, so nothing to sync
+      changed_.notify_all();
+      continue;
+    }
+    syncing_ = true;
+    lock.unlock();
+    // Writes go on meanwhile; the sync takes at least what came before.
+    const int failure = sync_();
+    lock.lock();
+    if (failure != 0 && failure_ == 0) failure_ = failure;
+    syncing_ = false;
     changed_.notify_all();
   }
 }
@@ -92,7 +126,7 @@ void WriteBehind::WriteTaking(std::string& bytes) {
 
 void WriteBehind::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return pending_ == 0; });
+  changed_.wait(lock, [&] { return Idle(); });
   ThrowIfFailed();
 }
 

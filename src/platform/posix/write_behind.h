@@ -1,10 +1,12 @@
 // Writing a long file behind its writer. A thread of its own writes the
-// bytes handed to it, in order, and every few megabytes asks the host to
-// start writing them to the disk, while the program goes on with its
-// work: the host's time in writing overlaps the program's, and a sync at
-// the end has little left to wait for. A failure to write is thrown at the next call
-// after it (at the latest at Drain), so a file is never taken as written
-// when it is not.
+// bytes handed to it, in order, and a second one syncs what has been
+// written every few megabytes, while the program goes on with its work:
+// the disk's time overlaps the program's, and a sync at the end has
+// little left to wait for. (A disk that holds what it is given in a cache
+// of its own writes it out only when asked to sync, so starting the
+// writes alone leaves that time to the end.) A failure to write or to
+// sync is thrown at the next call after it (at the latest at Drain), so a
+// file is never taken as written when it is not.
 #pragma once
 
 #include <condition_variable>
@@ -22,19 +24,21 @@ class WriteBehind {
   // Writes all the bytes: 0, or the errno of the failure. Called on the
   // writing thread only.
   using WriteFunction = std::function<int(const char* data, std::size_t size)>;
-  // Called after every `sync_every` bytes written, to start the host
-  // writing them to the disk: 0, or the errno of a failure.
+  // Forces every byte written so far to the disk: 0, or the errno of the
+  // failure. Called on the syncing thread only, after every `sync_every`
+  // bytes written; bytes written while it runs wait for the next call.
   using SyncFunction = std::function<int()>;
   // Throws the run-time error of a failed write's errno.
   using FailureFunction = void (*)(int failure);
 
-  // Starts the writing thread (std::system_error when the host has none
-  // to give). Up to `buffers` blocks wait for the thread, so that neither
-  // side waits on the other while the disk takes its time; the host is
-  // asked to start writing after every `sync_every` bytes.
+  // Starts the writing and the syncing thread (std::system_error when the
+  // host has not both to give). Up to `buffers` blocks wait for the
+  // writing thread, so that neither side waits on the other while the disk
+  // takes its time.
   WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction fail,
               std::size_t sync_every, std::size_t buffers = 32);
-  // Writes what is still queued, ignoring a failure, and ends the thread.
+  // Writes what is still queued and lets a sync asked for end, ignoring a
+  // failure, and ends the threads.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -44,11 +48,15 @@ class WriteBehind {
   // Queues the bytes themselves: the text trades buffers with the queue
   // and comes back empty.
   void WriteTaking(std::string& bytes);
-  // Waits until every queued byte is written.
+  // Waits until every queued byte is written and every sync asked for has
+  // ended.
   void Drain();
 
  private:
   void WriteAll();
+  void SyncAll();
+  // Nothing queued, being written, asked to be synced or being synced.
+  bool Idle() const { return pending_ == 0 && !sync_asked_ && !syncing_; }
   void ThrowIfFailed();
   // Waits for a free buffer, lets `fill` fill it, and queues it.
   template <typename Fill>
@@ -63,11 +71,14 @@ class WriteBehind {
   std::size_t next_in_ = 0;   // the buffer the program fills next
   std::size_t next_out_ = 0;  // the buffer the thread writes next
   std::size_t pending_ = 0;   // buffers queued or being written
+  bool sync_asked_ = false;   // a sync is due (asks made before it starts are one)
+  bool syncing_ = false;      // the syncing thread is in a sync
   int failure_ = 0;
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
+  std::thread syncing_thread_;
 };
 
 }  // namespace xfersum
