@@ -89,6 +89,57 @@ TEST(LayoutNumericInteger, AFittingValueIsItsDigitsAfterBlanks) {
   }
 }
 
+// A real that fits its field, against the rule worked from the value's
+// exact decimal expansion (which printf gives in full for a float):
+// rounded once, halves away from zero, then blanks, the integer digits (a
+// lone 0 for none), the point and the decimals. Values of every binary
+// scale from 2^-40 to 2^26, both signs, some a half away from a rounding
+// point, in fields of 1 to 10 positions with 0 to 9 decimals or none.
+TEST(LayoutNumericReal, AFittingValueIsItsExactValueRoundedOnce) {
+  std::vector<float> values = {0.0f, -0.0f, 100.0f, 99.95f, 0.05f, 0.45f, 8388607.5f, 8388608.0f};
+  for (float v = 1.0f / 1099511627776.0f; v < 1e8f; v *= 1.7f) {
+    for (const float w : {v, std::nextafter(v, 0.0f), v * 3.0f / 7.0f, std::round(v) + 0.5f}) {
+      values.push_back(w);
+      values.push_back(-w);
+    }
+  }
+  for (const float value : values) {
+    char exact[256];
+    std::snprintf(exact, sizeof exact, "%.160f", static_cast<double>(std::fabs(value)));
+    const std::string digits(exact);
+    const std::size_t point = digits.find('.');
+    for (int d = -1; d <= 9; ++d) {
+      const std::size_t kept = static_cast<std::size_t>(d < 0 ? 0 : d);
+      // The kept digits as one number, one raised when the first dropped
+      // digit is 5 or more.
+      std::string number = digits.substr(0, point) + digits.substr(point + 1, kept);
+      if (digits[point + 1 + kept] >= '5') {
+        std::size_t i = number.size();
+        while (i > 0 && number[i - 1] == '9') number[--i] = '0';
+        if (i == 0) {
+          number.insert(number.begin(), '1');
+        } else {
+          ++number[i - 1];
+        }
+      }
+      std::string whole = number.substr(0, number.size() - kept);
+      whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+      const bool negative = value < 0.0f;
+      const std::size_t needed = whole.size() + (negative ? 1 : 0);
+      for (int p = 1; p <= 10; ++p) {
+        const auto positions = static_cast<std::size_t>(p);
+        if (needed > positions) continue;
+        const bool lone_zero = whole.empty() && needed < positions;
+        std::string expected(positions - needed - (lone_zero ? 1 : 0), ' ');
+        if (negative) expected += '-';
+        expected += lone_zero ? "0" : whole;
+        if (d >= 0) expected += "." + number.substr(number.size() - kept);
+        ASSERT_EQ(LayoutNumericReal(value, p, d), expected) << exact << " in " << p << " positions, " << d << " decimals";
+      }
+    }
+  }
+}
+
 TEST(LayoutNumericReal, RoundsTheExactBinaryValueHalvesAwayFromZero) {
   struct Case {
     const char* name;

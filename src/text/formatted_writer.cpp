@@ -18,14 +18,19 @@ FormattedWriter::FormattedWriter(Channels& channels, Console& console)
 void FormattedWriter::BeginStatement(int destination) {
   if (destination != ConsoleDestination) channels_.RequireWriting(destination);
   destination_ = destination;
-  template_.reset();
+  templated_ = false;
 }
 
-void FormattedWriter::SetTemplate(std::string_view tpl) { template_.emplace(tpl); }
+void FormattedWriter::SetTemplate(std::string_view tpl) {
+  template_.Start(tpl);
+  templated_ = true;
+}
 
 void FormattedWriter::PutText(std::string_view text, ItemEnd end) {
-  if (template_) {
-    Emit(template_->PutText(text));
+  if (templated_) {
+    item_.clear();
+    template_.PutText(text, item_);
+    Emit(item_);
   } else {
     EmitItem(text);
   }
@@ -33,8 +38,10 @@ void FormattedWriter::PutText(std::string_view text, ItemEnd end) {
 }
 
 void FormattedWriter::PutInteger(std::int64_t value, ItemEnd end) {
-  if (template_) {
-    Emit(template_->PutInteger(value));
+  if (templated_) {
+    item_.clear();
+    template_.PutInteger(value, item_);
+    Emit(item_);
   } else {
     EmitItem(NumberText(value) + " ");
   }
@@ -44,17 +51,19 @@ void FormattedWriter::PutInteger(std::int64_t value, ItemEnd end) {
 void FormattedWriter::PutReal(float value, ItemEnd end) {
   // Reals are written only through a template; without one the writer has
   // no layout for them.
-  if (!template_) throw RunError(error::TypeMismatch);
-  Emit(template_->PutReal(value));
+  if (!templated_) throw RunError(error::TypeMismatch);
+  item_.clear();
+  template_.PutReal(value, item_);
+  Emit(item_);
   Finish(end);
 }
 
-void FormattedWriter::EndStatement() { template_.reset(); }
+void FormattedWriter::EndStatement() { templated_ = false; }
 
 void FormattedWriter::Finish(ItemEnd end) {
   if (end == ItemEnd::EndLine) {
     EmitLineEnd();
-    template_.reset();
+    templated_ = false;
   }
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,7 +70,9 @@ class FormattedWriter {
   Channels& channels_;
   Console& console_;
   int destination_ = ConsoleDestination;
-  std::optional<TemplateCursor> template_;
+  TemplateCursor template_;  // the statement's, while templated_
+  bool templated_ = false;
+  std::string item_;  // the bytes of the item being laid out
   int column_ = 1;  // console cursor column, 1 for the first
 };
 

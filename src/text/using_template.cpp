@@ -236,30 +236,91 @@ std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
 }
 
 std::string LayoutNumericReal(float value, int p, int d) {
+  // The usual case, a value from 0 up to 2^23 with a few decimals that fits
+  // its field (the graph's percentages): the value is m / 2^k, so the
+  // rounded value in units of the last decimal is (m * 10^d + 2^(k-1)) /
+  // 2^k, rounded down, in integers (m * 10^d stays below 2^54).
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
+  const int k = 150 - biased_exponent;
+  constexpr int MaxQuickDecimals = 9;
+  if (p >= 1 && d >= -1 && d <= MaxQuickDecimals && (bits >> 31) == 0 &&
+      (bits == 0 || (biased_exponent != 0 && k >= 1 && k <= 60))) {
+    const int decimals = d < 0 ? 0 : d;
+    std::uint64_t unit = 1;
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
+    const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
+    const std::uint64_t whole = units / unit;
+    char digits[24];
+    const std::size_t n =
+        whole == 0 ? 0 : static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), whole).ptr - digits);
+    if (n <= static_cast<std::size_t>(p)) {
+      // As FixedForm lays it out: blanks, the integer digits (a lone 0
+      // when there are none), the point and the decimals.
+      std::string out(static_cast<std::size_t>(p) - (n == 0 ? 1 : n), ' ');
+      if (n == 0) {
+        out += '0';
+      } else {
+        out.append(digits, n);
+      }
+      if (d >= 0) {
+        out += '.';
+        std::uint64_t fraction = units % unit;
+        const std::size_t at = out.size();
+        out.append(static_cast<std::size_t>(d), '0');
+        for (std::size_t i = out.size(); i > at; fraction /= 10) out[--i] = static_cast<char>('0' + fraction % 10);
+      }
+      return out;
+    }
+  }
   return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 
-TemplateCursor::TemplateCursor(std::string_view tpl) : template_(tpl) {}
+void TemplateCursor::Start(std::string_view tpl) {
+  pending_ = false;
+  for (std::size_t i = 0; i < kept_count_; ++i) {
+    if (kept_[i].text == tpl) {
+      current_ = i;
+      return;
+    }
+  }
+  current_ = next_kept_;
+  Parsed& parsed = kept_[current_];
+  next_kept_ = (next_kept_ + 1) % KeptTemplates;
+  if (kept_count_ < KeptTemplates) ++kept_count_;
+  parsed.text.assign(tpl);
+  parsed.fields.clear();
+  for (std::size_t at = 0; at < tpl.size();) {
+    const Field field = FieldAt(tpl, at);
+    if (field.length == 0) {
+      ++at;
+      continue;
+    }
+    parsed.fields.push_back(field);
+    at += field.length;
+  }
+}
 
-TemplateCursor::Field TemplateCursor::FieldAt(std::size_t at) const {
-  const std::size_t size = template_.size();
+TemplateCursor::Field TemplateCursor::FieldAt(std::string_view tpl, std::size_t at) {
+  const std::size_t size = tpl.size();
   Field field;
   field.start = at;
-  if (template_[at] == '\\') {
+  if (tpl[at] == '\\') {
     std::size_t end = at + 1;
-    while (end < size && template_[end] == ' ') ++end;
-    if (end < size && template_[end] == '\\') {
+    while (end < size && tpl[end] == ' ') ++end;
+    if (end < size && tpl[end] == '\\') {
       field.kind = Field::Kind::String;
       field.length = end - at + 1;
     }
-  } else if (template_[at] == '#') {
+  } else if (tpl[at] == '#') {
     std::size_t end = at;
-    while (end < size && template_[end] == '#') ++end;
+    while (end < size && tpl[end] == '#') ++end;
     field.kind = Field::Kind::Numeric;
     field.positions = static_cast<int>(end - at);
-    if (end + 1 < size && template_[end] == '.' && template_[end + 1] == '#') {
+    if (end + 1 < size && tpl[end] == '.' && tpl[end + 1] == '#') {
       std::size_t decimals_end = end + 1;
-      while (decimals_end < size && template_[decimals_end] == '#') ++decimals_end;
+      while (decimals_end < size && tpl[decimals_end] == '#') ++decimals_end;
       field.decimals = static_cast<int>(decimals_end - end - 1);
       end = decimals_end;
     }
@@ -268,20 +329,9 @@ TemplateCursor::Field TemplateCursor::FieldAt(std::size_t at) const {
   return field;
 }
 
-TemplateCursor::Field TemplateCursor::ScanFrom(std::size_t from, std::string& out) const {
-  for (std::size_t at = from; at < template_.size(); ++at) {
-    Field field = FieldAt(at);
-    if (field.length > 0) return field;
-    out += template_[at];
-  }
-  Field end;
-  end.start = template_.size();
-  return end;
-}
-
-TemplateCursor::Field TemplateCursor::Pending(Field::Kind kind, std::string& out) const {
-  const Field field = pending_ ? field_ : ScanFrom(0, out);
-  if (field.length == 0) throw RunError(error::IllegalFunctionCall);
+const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
+  if (current_ == KeptTemplates || kept_[current_].fields.empty()) throw RunError(error::IllegalFunctionCall);
+  const Field& field = kept_[current_].fields[pending_ ? next_ : 0];
   if (field.kind == Field::Kind::Numeric && field.length > MaxNumericFieldLength) {
     throw RunError(error::IllegalFunctionCall);
   }
@@ -289,33 +339,32 @@ TemplateCursor::Field TemplateCursor::Pending(Field::Kind kind, std::string& out
   return field;
 }
 
-void TemplateCursor::Advance(const Field& field, std::string& out) {
-  field_ = ScanFrom(field.start + field.length, out);
-  pending_ = field_.length > 0;
+void TemplateCursor::Write(std::string_view item, std::string& out) {
+  const std::string& text = kept_[current_].text;
+  const std::vector<Field>& fields = kept_[current_].fields;
+  const std::size_t k = pending_ ? next_ : 0;
+  const Field& field = fields[k];
+  if (!pending_) out.append(text, 0, field.start);
+  out += item;
+  const std::size_t end = field.start + field.length;
+  pending_ = k + 1 < fields.size();
+  next_ = k + 1;
+  out.append(text, end, (pending_ ? fields[k + 1].start : text.size()) - end);
 }
 
-std::string TemplateCursor::PutText(std::string_view text) {
-  std::string out;
-  const Field field = Pending(Field::Kind::String, out);
-  out += FixedText(text, static_cast<std::int64_t>(field.length));
-  Advance(field, out);
-  return out;
+void TemplateCursor::PutText(std::string_view text, std::string& out) {
+  const Field& field = Pending(Field::Kind::String);
+  Write(FixedText(text, static_cast<std::int64_t>(field.length)), out);
 }
 
-std::string TemplateCursor::PutInteger(std::int64_t value) {
-  std::string out;
-  const Field field = Pending(Field::Kind::Numeric, out);
-  out += LayoutNumericInteger(value, field.positions, field.decimals);
-  Advance(field, out);
-  return out;
+void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
+  const Field& field = Pending(Field::Kind::Numeric);
+  Write(LayoutNumericInteger(value, field.positions, field.decimals), out);
 }
 
-std::string TemplateCursor::PutReal(float value) {
-  std::string out;
-  const Field field = Pending(Field::Kind::Numeric, out);
-  out += LayoutNumericReal(value, field.positions, field.decimals);
-  Advance(field, out);
-  return out;
+void TemplateCursor::PutReal(float value, std::string& out) {
+  const Field& field = Pending(Field::Kind::Numeric);
+  Write(LayoutNumericReal(value, field.positions, field.decimals), out);
 }
 
 }  // namespace xfersum

@@ -15,29 +15,41 @@
 //     of a colour sequence included).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xfersum {
 
-// The template state of one statement: the template text, the scan
-// position and the pending field. Each Put* lays out one item and returns
-// the bytes to write: the literal text before the field (when no field was
-// pending), the laid-out item, then the literal text up to the next field
-// or to the template's end (after which the next item starts the template
-// again from its beginning). A template without any field is error 5 at
-// the first item; an item of the wrong kind for the pending field is
-// error 13. A call that throws returns nothing and leaves the state as it
-// was before the call.
+// The template state of one statement: the template text, its fields
+// (found once, when the template is set), and the pending field. Each Put*
+// lays out one item and appends the bytes to write to `out`: the literal
+// text before the field (when no field was pending), the laid-out item,
+// then the literal text up to the next field or to the template's end
+// (after which the next item starts the template again from its
+// beginning). A template without any field is error 5 at the first item;
+// an item of the wrong kind for the pending field is error 13. A call that
+// throws appends nothing and leaves the state as it was before the call.
 class TemplateCursor {
  public:
-  explicit TemplateCursor(std::string_view tpl);
+  TemplateCursor() = default;
+  explicit TemplateCursor(std::string_view tpl) { Start(tpl); }
 
-  std::string PutText(std::string_view text);  // StringField, else error 13
-  std::string PutInteger(std::int64_t value);  // NumericField, else error 13
-  std::string PutReal(float value);            // NumericField, else error 13
+  // The items that follow are laid out by `tpl`, from its beginning. A
+  // text set again shortly after keeps the fields found before.
+  void Start(std::string_view tpl);
+
+  void PutText(std::string_view text, std::string& out);  // StringField, else error 13
+  void PutInteger(std::int64_t value, std::string& out);  // NumericField, else error 13
+  void PutReal(float value, std::string& out);            // NumericField, else error 13
+
+  // The same, as a text of their own.
+  std::string PutText(std::string_view text) { return Returned([&](std::string& out) { PutText(text, out); }); }
+  std::string PutInteger(std::int64_t value) { return Returned([&](std::string& out) { PutInteger(value, out); }); }
+  std::string PutReal(float value) { return Returned([&](std::string& out) { PutReal(value, out); }); }
 
  private:
   struct Field {
@@ -48,20 +60,35 @@ class TemplateCursor {
     int decimals = -1;       // numeric: "#" after the point, -1 without point
   };
 
-  // The field that begins at `at`, if one does; Field::length is 0 if not.
-  Field FieldAt(std::size_t at) const;
-  // Appends the literal text from `from` up to the next field to `out`;
-  // returns that field, or a Field of length 0 at the template's end.
-  Field ScanFrom(std::size_t from, std::string& out) const;
-  // The pending field for the next item, scanning from the template's start
-  // (writing its leading literal text to `out`) when none is pending.
-  Field Pending(Field::Kind kind, std::string& out) const;
-  // Appends the literal text behind `field` and makes the next field pending.
-  void Advance(const Field& field, std::string& out);
+  template <typename Put>
+  static std::string Returned(Put put) {
+    std::string out;
+    put(out);
+    return out;
+  }
+  // The field of `tpl` that begins at `at`, if one does; Field::length is
+  // 0 if not.
+  static Field FieldAt(std::string_view tpl, std::size_t at);
+  // The field the next item goes into, checked for `kind`.
+  const Field& Pending(Field::Kind kind) const;
+  // Appends the literal text before the pending field (when it is the
+  // first of the template), `item`, and the literal text behind the field;
+  // then makes the next field pending.
+  void Write(std::string_view item, std::string& out);
 
-  std::string template_;
-  bool pending_ = false;
-  Field field_;  // the pending field, when pending_
+  // A template and its fields, in the order they stand. The last few
+  // templates set are kept: a bulletin row takes turns with three.
+  struct Parsed {
+    std::string text;
+    std::vector<Field> fields;
+  };
+  static constexpr std::size_t KeptTemplates = 4;
+  std::array<Parsed, KeptTemplates> kept_;
+  std::size_t kept_count_ = 0;
+  std::size_t next_kept_ = 0;  // the one a new template replaces
+  std::size_t current_ = KeptTemplates;  // the template set, of kept_
+  bool pending_ = false;  // field next_ of the template set is pending
+  std::size_t next_ = 0;
 };
 
 // Layout of a value in a numeric field with p positions before the point
