@@ -49,7 +49,6 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
     ++bits;
   }
   clear();
-  keys_.assign(size, 0);
   conferences_.assign(size, 0);
   slots_.assign(size, Slot{});
   shift_ = 64 - bits;
@@ -64,11 +63,10 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
       is_eight_[i] = 1;
       for (std::size_t s = Home8(key);; s = (s + 1) & mask) {
         if (conferences_[s] == 0) {
-          keys_[s] = key;
           conferences_[s] = static_cast<std::uint16_t>(i);
           break;
         }
-        if (keys_[s] == key) {  // the first of equal names stays
+        if (eight_[conferences_[s]] == key) {  // the first of equal names stays
           unique_ = false;
           break;
         }
@@ -92,7 +90,6 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
 }
 
 void ConferenceNameIndex::clear() {
-  keys_.clear();
   conferences_.clear();
   slots_.clear();
   eight_.clear();
@@ -102,24 +99,17 @@ void ConferenceNameIndex::clear() {
 
 std::int32_t ConferenceNameIndex::Find(const std::vector<std::string>& names,
                                        std::string_view name) const {
-  if (keys_.empty()) return 0;
-  const std::size_t mask = keys_.size() - 1;
+  if (conferences_.empty()) return 0;
+  const std::size_t mask = conferences_.size() - 1;
   if (name.size() == 8) {
-    // Nearly every lookup is decided by the home slot and the one after
-    // it, so both are read at once and the answer is picked without a
-    // branch on what they hold; a longer run of taken slots is followed on.
+    // A slot holds only the conference; its name is the one kept by
+    // conference for the position test. Both tables together stay small
+    // enough to share the processor's first cache with the log streaming
+    // past.
     const std::uint64_t key = EightBytes(name.data());
-    std::size_t s = Home8(key);
-    for (;;) {
-      const std::size_t t = (s + 1) & mask;
-      const std::uint32_t first = conferences_[s];
-      const std::uint32_t second = conferences_[t];
-      const bool first_hit = keys_[s] == key && first != 0;
-      const bool second_hit = keys_[t] == key && second != 0;
-      if (first_hit | (first == 0) | second_hit | (second == 0)) {
-        return static_cast<std::int32_t>(first_hit ? first : (first == 0 || !second_hit) ? 0 : second);
-      }
-      s = (t + 1) & mask;
+    for (std::size_t s = Home8(key);; s = (s + 1) & mask) {
+      const std::uint32_t conference = conferences_[s];
+      if (conference == 0 || eight_[conference] == key) return static_cast<std::int32_t>(conference);
     }
   }
   const std::uint64_t head = NameHead(name);

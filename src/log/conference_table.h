@@ -19,9 +19,10 @@ inline constexpr int MaxConferences = 3639;
 // (in list order) that holds it: a lookup costs the same however many
 // conferences there are. The names of the log are eight characters long,
 // and so is every name a list of the usual form gives: those are held
-// apart, as numbers, in a table small enough to stay in the processor's
-// cache while a long log streams past (the log scan looks up nearly every
-// record); a name of any other length is found in a second table.
+// apart, as numbers by conference, with a table of conference numbers
+// over them, both small enough to stay in the processor's cache while a
+// long log streams past (the log scan looks up nearly every record); a
+// name of any other length is found in a second table.
 class ConferenceNameIndex {
  public:
   // Indexes names[1..count]; the first of equal names wins.
@@ -36,7 +37,7 @@ class ConferenceNameIndex {
     }
     return names[position] == name;
   }
-  bool empty() const { return keys_.empty(); }
+  bool empty() const { return conferences_.empty(); }
   // No two conferences share a name: the conference named `name` at a
   // position is then the first one so named.
   bool unique() const { return unique_; }
@@ -55,8 +56,8 @@ class ConferenceNameIndex {
   };
   std::size_t Home(std::uint64_t head, std::uint32_t length) const;
   std::size_t Home8(std::uint64_t key) const;
-  // Names of eight bytes: open addressing, a power of two long.
-  std::vector<std::uint64_t> keys_;
+  // Names of eight bytes: open addressing, a power of two long, of
+  // conferences whose names eight_ holds.
   std::vector<std::uint16_t> conferences_;  // 0: a free slot
   // Names of any other length.
   std::vector<Slot> slots_;
