@@ -609,8 +609,9 @@ void Trim(Board& b) {
 // unusual counts among the usual ones, scanned in blocks of many sizes:
 // the blocks then begin anywhere, inside runs of counted records, inside
 // quoted fields and behind lone line ends. Lists with all names different
-// and with two equal ones. A trimmed scan, which reads every record for
-// the copy, comes to the same counts.
+// and with two equal ones. A trimmed scan comes to the same counts, and
+// to the same copy whether its blocks are copied in one piece or record
+// by record.
 TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
   std::mt19937 random(20261222);
   const auto pick = [&](const std::vector<std::string>& from) {
@@ -621,7 +622,7 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
   const std::vector<std::string> words = {"Export", "Import", "Export", "Import", "Polled"};
   const std::vector<std::string> usual = {"  1", " 12", "999", "  0", " 7 ", "   ", "1 2"};
   const std::vector<std::string> unusual = {"1.5", " -3", "9E1", "ab ", "+4 ", "2.5"};
-  const std::vector<std::string> names = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "UNKNOWN ", "ADS", "GENERAL"};
+  const std::vector<std::string> names = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "UNKNOWN ", "ADS", "GENERAL", "SYSOPS"};
   const std::vector<std::string> others = {
       "x",        "Session ended",      "\"quoted, \r\n with a line end\" after", "a,b",
       "lone\nLF", std::string("nul\0here", 8), "\tMessages            3   in GENERAL ", "  "};
@@ -636,7 +637,9 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
         const int run = std::uniform_int_distribution<int>(0, 40)(random);
         for (int k = 0; k < run; ++k) {
           const std::string count = chance(97) ? pick(usual) : pick(unusual);
-          std::string record = Msgs(count, pick(names));
+          // Most often as the mailer writes it, indented by six blanks,
+          // which the copy keeps as it stands.
+          std::string record = (chance(70) ? "   " : "") + Msgs(count, pick(names));
           if (chance(3)) record.resize(std::uniform_int_distribution<std::size_t>(8, record.size())(random));
           log += record + (chance(95) ? std::string("\r\n") : pick(ends));
         }
@@ -647,6 +650,9 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
     if (chance(10)) log.insert(std::uniform_int_distribution<std::size_t>(0, log.size())(random), "\x1a");
     const std::vector<std::string>& list = lists[n % 2];
     const ScanResult expected = PlainScan(log, list);
+    // The copy of blocks of one byte, where no block holds a whole
+    // field and each record is copied by its own step.
+    std::string trimmed;
     for (const std::size_t block : {1, 3, 16, 61, 97, 256, 1 << 16}) {
       for (const bool trimming : {false, true}) {
         Board b;
@@ -655,6 +661,9 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
         const ScanResult r = Scan(b, log, list);
         ASSERT_EQ(r.error, expected.error) << "log " << n << ", blocks of " << block << ", trimming " << trimming;
         ASSERT_EQ(r.dump, expected.dump) << "log " << n << ", blocks of " << block << ", trimming " << trimming;
+        if (!trimming || r.error != 0) continue;
+        if (block == 1) trimmed = b.fake.files.files["SCRATCH.LOG"];
+        ASSERT_EQ(b.fake.files.files["SCRATCH.LOG"], trimmed) << "log " << n << ", blocks of " << block;
       }
     }
   }

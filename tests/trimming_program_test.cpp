@@ -208,6 +208,37 @@ TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   EXPECT_NE(run.console.find(kDone), std::string::npos) << run.console;
 }
 
+// A log of a few megabytes, read by the threads that count its blocks
+// ahead and copied through the threads that write and sync behind the
+// scan: the two weeks, then exchanges in the mailer's own form (copied as
+// they stand, a block at a time) with, now and then, the lines of a day
+// that the copy lays out anew.
+TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
+  Board board;
+  std::size_t first_kept = 0;
+  std::vector<Line> lines = TwoWeekLog(&first_kept);
+  const std::vector<Line> mixed_day(lines.end() - 11, lines.end());
+  const std::string exported = Dated("07-05-91", "12:00:00", "Export");
+  for (int exchange = 0; exchange < 6000; ++exchange) {
+    lines.push_back({exported, exported});
+    for (int k = 0; k < 12; ++k) {
+      const std::string record = Blanks(6) + Msgs("  7", k % 2 == 0 ? "MAILNEWS" : "SYSOPSNT");
+      lines.push_back({record, record});
+    }
+    lines.push_back({"Session ended", "Session ended"});
+    if (exchange % 500 == 0) lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
+  }
+  const std::string log = LogOf(lines);
+  ASSERT_GT(log.size(), std::size_t{3} << 20);
+  board.Lay(log);
+
+  const RunResult run = board.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(ReadFile(board.Log()) == KeptFrom(lines, first_kept)) << "the trimmed log differs";
+  EXPECT_TRUE(ReadFile(board.OldLog()) == log) << "the old log differs";
+  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
+}
+
 TEST(TrimmingRun, KeptPartsAndNames) {
   struct Case {
     const char* name;

@@ -82,20 +82,22 @@ bool StandsIndented(const LogRecord& record, std::size_t indentation) {
   return text.data() == record.field.data() || text == record.field;
 }
 
+// The bytes of a line that stands indented, as they were read, nothing
+// to lay out. When the buffer must be written out on the way, in the three
+// pieces the two items write, so that it is written out at the same points
+// (and a disk that fills up fails at the same byte of the copy).
+void CopyIndentedLine(Channels& channels, std::string_view raw, std::size_t indentation, std::size_t field_size) {
+  if (!channels.WriteIfFits(ScratchChannel, raw)) {
+    channels.Write(ScratchChannel, raw.substr(0, indentation));
+    channels.Write(ScratchChannel, raw.substr(indentation, field_size));
+    channels.Write(ScratchChannel, raw.substr(indentation + field_size));
+  }
+}
+
 void CopyRecord(ProgramState& state, const LogRecord& record) {
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
   if (StandsIndented(record, indentation)) {
-    // The bytes of the line as they were read, nothing to lay out. When
-    // the buffer must be written out on the way, in the three pieces the
-    // two items write, so that it is written out at the same points (and a
-    // disk that fills up fails at the same byte of the copy).
-    const std::string_view raw = record.raw;
-    Channels& channels = state.channels;
-    if (!channels.WriteIfFits(ScratchChannel, raw)) {
-      channels.Write(ScratchChannel, raw.substr(0, indentation));
-      channels.Write(ScratchChannel, raw.substr(indentation, record.field.size()));
-      channels.Write(ScratchChannel, raw.substr(indentation + record.field.size()));
-    }
+    CopyIndentedLine(state.channels, record.raw, indentation, record.field.size());
     return;
   }
   FormattedWriter& out = state.writer;
@@ -196,6 +198,32 @@ std::int64_t Indentation(std::string_view record) {
     return 6;
   }
   return 0;
+}
+
+bool CopiedAsRead(std::string_view field, std::string_view raw) {
+  return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
+}
+
+void CopyLinesAsRead(ProgramState& state, std::string_view lines) {
+  Channels& channels = state.channels;
+  while (!lines.empty()) {
+    // As many whole lines as the buffer takes, in one piece; then the
+    // line that does not fit, as its own copy step writes it.
+    const std::size_t room = channels.Room(ScratchChannel);
+    if (lines.size() <= room) {
+      channels.Write(ScratchChannel, lines);
+      break;
+    }
+    if (const std::size_t fit = lines.substr(0, room).rfind('\n'); fit != std::string_view::npos) {
+      channels.Write(ScratchChannel, lines.substr(0, fit + 1));
+      lines.remove_prefix(fit + 1);
+    }
+    const std::string_view line = lines.substr(0, lines.find('\n') + 1);
+    const std::size_t indentation = LeadingBlanks(line);
+    CopyIndentedLine(channels, line, indentation, line.size() - indentation - 2);
+    lines.remove_prefix(line.size());
+  }
+  state.log_copy.at_line_start = true;
 }
 
 void OpenScratchLog(ProgramState& state) {

@@ -56,6 +56,16 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
 // its start, else 0.
 std::int64_t Indentation(std::string_view record);
 
+// Whether the copy of a record that begins a line is the bytes it was
+// read from: its indentation in blanks, the record and CR LF. A run of
+// such records is copied by CopyLinesAsRead in one piece.
+bool CopiedAsRead(std::string_view field, std::string_view raw);
+// While copying, at a line start: copies the bytes of whole records that
+// CopiedAsRead holds for, as the records' own copy steps would (the
+// scratch log's buffer is written out at the same points), and leaves the
+// next record at a line start.
+void CopyLinesAsRead(ProgramState& state, std::string_view lines);
+
 // After the log has been opened on channel 1: the scratch log on channel 2,
 // created or emptied.
 void OpenScratchLog(ProgramState& state);

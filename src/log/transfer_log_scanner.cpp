@@ -7,11 +7,13 @@
 // exchange stays, so later Messages records are counted under the
 // exchange before it. The log copy still sees its date.
 //
-// Without a copy or a spinner, the blocks of the log are counted ahead by
+// Without a spinner, the blocks of the log are counted ahead by
 // BlockCounter (for a long log, on the threads that read them), and the
 // scan takes a block's counts wherever it finds a field at their start in
 // a state they were worked out for; every other field it reads itself, so
-// the counts are those of reading every record in turn.
+// the counts are those of reading every record in turn. A log copy takes
+// them only for a block whose records it copies, each as the bytes it was
+// read from: the block's bytes are then copied in one piece.
 #include "log/transfer_log_scanner.h"
 
 #include <algorithm>
@@ -287,6 +289,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
   }
   const std::size_t start = pos;
   counts.run_known = offset != 0 && table_.name_index.unique();
+  bool as_read = copy_;
   FollowedState zero;  // category 0, nothing counted before
   FollowedState run{{BlockCounts::EntryCategory, true, 0}, true};
   const auto window = [&] { return std::string_view(data.data() + pos, data.size() - pos); };
@@ -326,6 +329,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
           run.Passed();
         }
       }
+      if (as_read) as_read = CopiedAsRead(field, window().substr(0, taken));
       pos += taken;
       apart = !(zero == run);
       if (!apart) run = zero;
@@ -347,6 +351,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
         } else {
           zero.Passed();
         }
+        if (as_read) as_read = CopiedAsRead(field, window().substr(0, taken));
         pos += taken;
       }
       run = zero;
@@ -356,6 +361,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
     return;  // no memory for the entries: no counts
   }
   counts.end = pos;
+  counts.copied_as_read = as_read;
   counts.zero_end = zero.AsEnd();
   counts.run_end = run.AsEnd();
   if (counts.end > start) counts.start = start;
@@ -458,11 +464,11 @@ void TransferLogScanner(ProgramState& state) {
   FieldReader::Consumed raw;
   ScanState scan;
   FieldReader::Stream log(in, LogChannel);
-  // Without a copy or a spinner, which want every record, the blocks are
-  // counted ahead (for a long log, beside the scan) and the scan takes
-  // their counts where it can.
-  const BlockCounter counter(table, state.calendar);
-  BlockExamining examining(log, trimming || spinner ? nullptr : &counter);
+  // Without a spinner, which wants every record, the blocks are counted
+  // ahead (for a long log, beside the scan) and the scan takes their
+  // counts where it can.
+  const BlockCounter counter(table, state.calendar, trimming);
+  BlockExamining examining(log, spinner ? nullptr : &counter);
   // Counts taken ahead are added without a check of each sum, which holds
   // while every count the table holds is one the scan added and none was
   // below 0.
@@ -476,8 +482,12 @@ void TransferLogScanner(ProgramState& state) {
   while (!log.AtEnd()) {
     if (examining.on()) {
       const auto* counts = static_cast<const BlockCounts*>(log.Note());
+      // A log copy takes them where it copies the block's records as
+      // they were read: they are then copied in one piece.
       if (counts != nullptr && counts->start == log.Position() &&
+          (!trimming || (state.copying && counts->copied_as_read)) &&
           TakeBlockCounts(*counts, natural_counts, table, totals, scan)) {
+        if (trimming) CopyLinesAsRead(state, log.Window().substr(0, counts->end - counts->start));
         log.SkipTo(counts->end);
         continue;
       }

@@ -102,20 +102,26 @@ struct BlockCounts : BlockNote {
   std::size_t end = 0;
   bool first_dated = false;  // the field at `start` is a dated record
   bool run_known = false;    // the `run` case was worked out
+  // Asked for by a log copy: every record from `start` to `end` is copied
+  // as the bytes it was read from (CopiedAsRead).
+  bool copied_as_read = false;
   End zero_end;
   End run_end;
 };
 
-// Works out BlockCounts.
+// Works out BlockCounts; with `copy`, also whether the block's records
+// are copied as read.
 class BlockCounter : public BlockExaminer {
  public:
-  BlockCounter(const ConferenceTable& table, const Calendar& calendar) : table_(table), calendar_(calendar) {}
+  BlockCounter(const ConferenceTable& table, const Calendar& calendar, bool copy = false)
+      : table_(table), calendar_(calendar), copy_(copy) {}
   std::unique_ptr<BlockNote> NewNote() const override { return std::make_unique<BlockCounts>(); }
   void Examine(std::string_view data, std::uint64_t offset, BlockNote& note) const noexcept override;
 
  private:
   const ConferenceTable& table_;
   const Calendar& calendar_;
+  bool copy_;
 };
 
 // The scan's state between two fields.

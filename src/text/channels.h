@@ -141,6 +141,12 @@ class Channels {
     c->buffer.append(bytes);
     return true;
   }
+  // The bytes a writing channel's buffer takes before it is written out
+  // (the same errors as Write).
+  std::size_t Room(int channel) {
+    RequireWriting(channel);
+    return WriteBufferSize - Find(channel)->buffer.size();
+  }
   // Checks that a channel can take a statement (the same errors as Write).
   void RequireWriting(int channel) {
     if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);

@@ -110,6 +110,8 @@ class FieldReader {
     void ExamineBlocks(const BlockExaminer* examiner) { in_.ExamineBlocks(examiner); }
     const BlockNote* Note() const { return in_.Note(); }
     std::size_t Position() const { return in_.Position(); }
+    // The unread bytes of the current block, from Position().
+    std::string_view Window() { return in_.Window(); }
     void SkipTo(std::size_t position) { in_.Consume(position - in_.Position()); }
 
    private:
