@@ -10,8 +10,8 @@
 #
 #   sh bench/run.sh [build directory]        (default: build)
 #
-# BENCH_SIZES (megabytes, default "10 100 1000"), BENCH_REPEAT (runs per
-# figure, the fastest counts; default 3) and BENCH_TMP (where the boards
+# BENCH_SIZES (megabytes, default "10 100 1000"), BENCH_REPEAT (rounds of
+# runs, each figure once a round, the fastest counts; default 3) and BENCH_TMP (where the boards
 # are laid out, default /tmp) change the defaults. Everything the script
 # writes is removed when it ends.
 set -eu
@@ -72,31 +72,32 @@ settings() {  # directory, keep_days
 # --- Timing -----------------------------------------------------------------
 now() { date +%s%N; }
 
-# Runs a command $repeat times in a directory; sets `wall` (seconds, the
-# fastest run) and `rss` (kilobytes, the largest peak). $before_each, when
-# set, runs in the directory before each run, outside the timing.
-before_each=""
-measure() {  # directory, command...
+# Runs a command once in a directory; sets `t` (seconds) and `peak`
+# (kilobytes). The command's output is left in $work/out.txt.
+run_once() {  # directory, command...
   dir=$1
   shift
-  wall=""
-  rss=0
-  i=0
-  while [ "$i" -lt "$repeat" ]; do
-    [ -z "$before_each" ] || (cd "$dir" && eval "$before_each")
-    start=$(now)
-    (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt") || {
-      echo "bench/run.sh: failed in $dir: $*" >&2
-      cat "$work/err.txt" >&2
-      exit 1
-    }
-    end=$(now)
-    wall=$(awk -v a="$start" -v b="$end" -v best="$wall" \
-      'BEGIN { t = (b - a) / 1e9; if (best == "" || t < best + 0) best = t; printf "%.4f", best }')
-    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    [ "$peak" -gt "$rss" ] && rss=$peak
-    i=$((i + 1))
-  done
+  start=$(now)
+  (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt") || {
+    echo "bench/run.sh: failed in $dir: $*" >&2
+    cat "$work/err.txt" >&2
+    exit 1
+  }
+  end=$(now)
+  t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+  peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+}
+
+# Keeps the fastest time and the largest peak of figure $1 (a short key)
+# in wall_$1 and rss_$1.
+keep() {  # key
+  eval "old=\${wall_$1:-}"
+  if [ -z "$old" ] || awk -v a="$t" -v b="$old" 'BEGIN { exit !(a < b) }'; then
+    eval "wall_$1=$t"
+  fi
+  eval "old=\${rss_$1:-0}"
+  [ "$peak" -gt "$old" ] && eval "rss_$1=$peak"
+  return 0
 }
 
 table="$work/table.txt"
@@ -138,44 +139,62 @@ for size in $sizes; do
     mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
     cat "$board/transfer.log" >/dev/null  # into the page cache
 
-    wc_wall=""
-    measure "$board" wc -l transfer.log
-    wc_wall=$wall
-    row "$size" "$conferences" "wc -l" "$mb"
-    measure "$board" sh -c 'cat transfer.log >/dev/null'
-    row "$size" "$conferences" "cat >/dev/null" "$mb"
-    measure "$board" awk -v window="$window" -f "$here/count.awk" confs.lst transfer.log
-    awk_totals=$(awk '/Messages Out:/ { print $3, $6 }' "$work/out.txt")
-    row "$size" "$conferences" "awk count" "$mb"
+    # The figures are taken in rounds, each command once a round, so that
+    # a machine or disk that is slower for a while slows every figure of
+    # the round alike; the fastest of the rounds counts.
+    for key in wc cat awk x0 x7 copy; do eval "wall_$key=''; rss_$key=0"; done
+    round=0
+    while [ "$round" -lt "$repeat" ]; do
+      run_once "$board" wc -l transfer.log
+      keep wc
+      run_once "$board" sh -c 'cat transfer.log >/dev/null'
+      keep cat
+      run_once "$board" awk -v window="$window" -f "$here/count.awk" confs.lst transfer.log
+      keep awk
+      awk_totals=$(awk '/Messages Out:/ { print $3, $6 }' "$work/out.txt")
 
-    settings "$board" 0
-    measure "$board" "$xfersum"
-    row "$size" "$conferences" "xfersum, keep_days 0" "$mb"
-    xfersum_totals=$(totals_of "$work/out.txt")
-    if [ "$xfersum_totals" != "$awk_totals" ]; then
-      echo "bench/run.sh: totals differ: xfersum $xfersum_totals, awk $awk_totals" >&2
-      exit 1
-    fi
+      settings "$board" 0
+      run_once "$board" "$xfersum"
+      keep x0
+      xfersum_totals=$(totals_of "$work/out.txt")
+      if [ "$xfersum_totals" != "$awk_totals" ]; then
+        echo "bench/run.sh: totals differ: xfersum $xfersum_totals, awk $awk_totals" >&2
+        exit 1
+      fi
 
-    # Each trimmed run starts from the seven-day log with no old log beside
-    # it: the figure is the scan, the copy and the renames, not the
-    # deletion of the old log that the run before left.
-    settings "$board" 7
-    before_each='rm -f transfer.old'
-    measure "$board" "$xfersum"
-    before_each=""
-    row "$size" "$conferences" "xfersum, keep_days 7" "$mb"
-    if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
-      echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
-      exit 1
-    fi
-    rm -f "$board/transfer.old"
+      # Each trimmed run starts from the seven-day log with no old log
+      # beside it: the figure is the scan, the copy and the renames, not
+      # the deletion of the old log that the run before left.
+      settings "$board" 7
+      rm -f "$board/transfer.old"
+      run_once "$board" "$xfersum"
+      keep x7
+      if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
+        echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
+        exit 1
+      fi
+      rm -f "$board/transfer.old"
 
-    before_each='rm -f copy.log'
-    measure "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
-    before_each=""
-    rm -f "$board/copy.log"
-    row "$size" "$conferences" "cat >copy, sync" "$mb"
+      rm -f "$board/copy.log"
+      run_once "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
+      keep copy
+      rm -f "$board/copy.log"
+      round=$((round + 1))
+    done
+
+    wc_wall=$wall_wc
+    for key in wc cat awk x0 x7 copy; do
+      eval "wall=\$wall_$key; rss=\$rss_$key"
+      case $key in
+        wc) what="wc -l" ;;
+        cat) what="cat >/dev/null" ;;
+        awk) what="awk count" ;;
+        x0) what="xfersum, keep_days 0" ;;
+        x7) what="xfersum, keep_days 7" ;;
+        copy) what="cat >copy, sync" ;;
+      esac
+      row "$size" "$conferences" "$what" "$mb"
+    done
     rm -rf "$board"
   done
 done
