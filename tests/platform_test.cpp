@@ -289,9 +289,10 @@ TEST(WriteBehind, WritesInOrderAndGivesBackAFailure) {
 }
 
 // The syncs run beside the writes: a slow disk's sync does not hold up
-// the writing, Drain waits for the sync it asked for, and a failed sync is
-// met like a failed write, with nothing written after it.
-TEST(WriteBehind, SyncsBesideTheWritesAndGivesBackTheirFailure) {
+// the writing, and Drain waits for the sync it asked for. A failed sync is
+// kept for the file's own sync to report, as a file written at once meets
+// it there: the writes go on, and no sync follows it.
+TEST(WriteBehind, SyncsBesideTheWritesAndKeepTheirFailure) {
   for (const bool sync_fails : {false, true}) {
     SCOPED_TRACE(sync_fails ? "the sync fails" : "the syncs succeed");
     std::mutex mutex;
@@ -302,6 +303,7 @@ TEST(WriteBehind, SyncsBesideTheWritesAndGivesBackTheirFailure) {
     std::size_t during = 0;      // bytes written while it ran
     int syncs = 0;
     int number = 0;
+    int sync_failure = 0;
     {
       WriteBehind behind(
           [&](const char*, std::size_t size) {
@@ -332,16 +334,21 @@ TEST(WriteBehind, SyncsBesideTheWritesAndGivesBackTheirFailure) {
         }
         for (int k = 0; k < 4; ++k) behind.Write("y", 1);
         behind.Drain();
+        for (int k = 0; k < 4; ++k) behind.Write("z", 1);
+        behind.Drain();
       });
+      sync_failure = behind.SyncFailure();
     }
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(written, 12u) << "every byte written";
     EXPECT_EQ(synced, 4u) << "after four bytes";
     EXPECT_EQ(during, 4u) << "the writes went on during the sync";
     if (sync_fails) {
-      EXPECT_EQ(number, error::DeviceIoError);
+      EXPECT_EQ(sync_failure, EIO);
       EXPECT_EQ(syncs, 1) << "no sync after a failure";
     } else {
-      EXPECT_EQ(number, 0);
-      EXPECT_EQ(syncs, 2) << "the second, after eight bytes, before Drain returns";
+      EXPECT_EQ(sync_failure, 0);
+      EXPECT_EQ(syncs, 3) << "after 4, 8 and 12 bytes, each before the Drain behind it returns";
     }
   }
 }

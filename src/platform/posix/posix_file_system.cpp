@@ -247,6 +247,7 @@ class PosixOutputFile : public OutputFile {
       // written, and every later call meets it again.
       if (behind_) {
         behind_->Drain();
+        KeepSyncFailure();
         behind_.reset();
       }
       return;
@@ -268,6 +269,10 @@ class PosixOutputFile : public OutputFile {
 
   void Sync() override {
     Settle();
+    KeepSyncFailure();
+    // A failed sync behind the program is this sync's failure: the host
+    // reports it once, so the sync below would not.
+    if (sync_failure_ != 0) ThrowWriteFailure(sync_failure_);
     if (const int failure = SyncData(fd_); failure != 0) ThrowWriteFailure(failure);
   }
 
@@ -294,11 +299,16 @@ class PosixOutputFile : public OutputFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  void KeepSyncFailure() {
+    if (behind_ && sync_failure_ == 0) sync_failure_ = behind_->SyncFailure();
+  }
+
   static constexpr std::size_t WritebackEvery = 2 << 20;
   static constexpr std::size_t SyncBehindEvery = 32 << 20;
   int fd_;
   FileIdentity identity_;
   std::size_t unstarted_ = 0;  // bytes written since the disk writes were last started
+  int sync_failure_ = 0;       // of a sync behind the program
   std::unique_ptr<WriteBehind> behind_;
 };
 

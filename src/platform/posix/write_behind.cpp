@@ -31,8 +31,9 @@ WriteBehind::WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction
 WriteBehind::~WriteBehind() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return Idle(); });
+    changed_.wait(lock, [&] { return pending_ == 0 && !syncing_; });
     stopping_ = true;
+    sync_asked_ = false;  // the file is left: no sync is started for it
   }
   changed_.notify_all();
   thread_.join();
@@ -58,7 +59,7 @@ void WriteBehind::WriteAll() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (failure != 0 && failure_ == 0) failure_ = failure;
-      if (unsynced >= sync_every_ && failure_ == 0) {
+      if (unsynced >= sync_every_ && failure_ == 0 && sync_failure_ == 0) {
         sync_asked_ = true;
         unsynced = 0;
       }
@@ -76,7 +77,7 @@ void WriteBehind::SyncAll() {
     changed_.wait(lock, [&] { return stopping_ || sync_asked_; });
     if (!sync_asked_) return;  // stopping, with no sync asked for
     sync_asked_ = false;
-    if (failure_ != 0) {  // nothing more is written, so nothing to sync
+    if (failure_ != 0 || sync_failure_ != 0) {  // the file's own sync meets the failure
       changed_.notify_all();
       continue;
     }
@@ -85,7 +86,7 @@ void WriteBehind::SyncAll() {
     // Writes go on meanwhile; the sync takes at least what came before.
     const int failure = sync_();
     lock.lock();
-    if (failure != 0 && failure_ == 0) failure_ = failure;
+    if (failure != 0 && sync_failure_ == 0) sync_failure_ = failure;
     syncing_ = false;
     changed_.notify_all();
   }
@@ -122,6 +123,11 @@ void WriteBehind::WriteTaking(std::string& bytes) {
     buffer.swap(bytes);
     bytes.clear();
   });
+}
+
+int WriteBehind::SyncFailure() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sync_failure_;
 }
 
 void WriteBehind::Drain() {

@@ -1,12 +1,14 @@
 // Writing a long file behind its writer. A thread of its own writes the
 // bytes handed to it, in order, and a second one syncs what has been
-// written every few megabytes, while the program goes on with its work:
-// the disk's time overlaps the program's, and a sync at the end has
+// written every `sync_every` bytes, while the program goes on with its
+// work: the disk's time overlaps the program's, and a sync at the end has
 // little left to wait for. (A disk that holds what it is given in a cache
 // of its own writes it out only when asked to sync, so starting the
-// writes alone leaves that time to the end.) A failure to write or to
-// sync is thrown at the next call after it (at the latest at Drain), so a
-// file is never taken as written when it is not.
+// writes alone leaves that time to the end.) A failure to write is thrown
+// at the next call after it (at the latest at Drain), where writing at
+// once would have met it, and nothing is written after it. A failure to
+// sync is kept for the file's own sync to report (SyncFailure), where a
+// file written at once would have met it; the writes go on.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +28,8 @@ class WriteBehind {
   using WriteFunction = std::function<int(const char* data, std::size_t size)>;
   // Forces every byte written so far to the disk: 0, or the errno of the
   // failure. Called on the syncing thread only, after every `sync_every`
-  // bytes written; bytes written while it runs wait for the next call.
+  // bytes written (none after a failure); bytes written while it runs
+  // wait for the next call.
   using SyncFunction = std::function<int()>;
   // Throws the run-time error of a failed write's errno.
   using FailureFunction = void (*)(int failure);
@@ -37,8 +40,8 @@ class WriteBehind {
   // takes its time.
   WriteBehind(WriteFunction write, SyncFunction sync, FailureFunction fail,
               std::size_t sync_every, std::size_t buffers = 32);
-  // Writes what is still queued and lets a sync asked for end, ignoring a
-  // failure, and ends the threads.
+  // Writes what is still queued and lets a sync under way end, ignoring
+  // a failure, and ends the threads.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -51,6 +54,8 @@ class WriteBehind {
   // Waits until every queued byte is written and every sync asked for has
   // ended.
   void Drain();
+  // After Drain: the errno of the first failed sync, or 0.
+  int SyncFailure();
 
  private:
   void WriteAll();
@@ -73,7 +78,8 @@ class WriteBehind {
   std::size_t pending_ = 0;   // buffers queued or being written
   bool sync_asked_ = false;   // a sync is due (asks made before it starts are one)
   bool syncing_ = false;      // the syncing thread is in a sync
-  int failure_ = 0;
+  int failure_ = 0;       // of a write
+  int sync_failure_ = 0;  // of a sync
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
