@@ -40,6 +40,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> files;
   // Names whose opening fails with the given run-time error.
   std::map<std::string, int> failures;
+  // The size of every write to each file since it was opened.
+  std::map<std::string, std::vector<std::size_t>> writes;
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
     Fail(name);
@@ -50,7 +52,8 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
     Fail(name);
     files[name].clear();
-    return std::make_unique<Output>(files[name], IdentityFor(name));
+    writes[name].clear();
+    return std::make_unique<Output>(files[name], writes[name], IdentityFor(name));
   }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     if (!files.count(name)) return std::nullopt;
@@ -80,14 +83,19 @@ class MemoryFileSystem : public FileSystem {
   };
   class Output : public OutputFile {
    public:
-    Output(std::string& sink, FileIdentity id) : sink_(sink), id_(id) {}
-    void Write(const char* data, std::size_t size) override { sink_.append(data, size); }
+    Output(std::string& sink, std::vector<std::size_t>& writes, FileIdentity id)
+        : sink_(sink), writes_(writes), id_(id) {}
+    void Write(const char* data, std::size_t size) override {
+      sink_.append(data, size);
+      writes_.push_back(size);
+    }
     void Sync() override {}
     void Close() override {}
     FileIdentity Identity() const override { return id_; }
 
    private:
     std::string& sink_;
+    std::vector<std::size_t>& writes_;
     FileIdentity id_;
   };
   void Fail(const std::string& name) {

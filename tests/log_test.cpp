@@ -669,6 +669,39 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
   }
 }
 
+// A copy of a log of a few hundred kilobytes, most of it lines as the
+// mailer writes them (copied a block at a time), now and then a line laid
+// out anew: the same bytes, written out in the same pieces, whether its
+// blocks are copied in one piece or record by record.
+TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
+  const std::string sent = "       Bundle sent to 1:234/5";
+  std::vector<std::string> lines;
+  for (int exchange = 0; exchange < 900; ++exchange) {
+    lines.push_back(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
+    for (int k = 0; k < 8; ++k) lines.push_back("   " + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS"));
+    if (exchange % 200 == 0) lines.push_back(Msgs("  2", "NETMAIL"));  // indented anew
+    lines.push_back(sent);
+  }
+  const std::string log = CrLf(lines);
+  ASSERT_GT(log.size(), std::size_t{4} << 16);
+  std::string copy;
+  std::vector<std::size_t> writes;
+  for (const std::size_t block : {1, 61, 4096, 1 << 16}) {
+    Board b;
+    b.state.channels.set_read_block_size(block);
+    Trim(b);
+    const ScanResult r = Scan(b, log);
+    ASSERT_EQ(r.error, 0) << "blocks of " << block;
+    if (block == 1) {
+      copy = b.fake.files.files["SCRATCH.LOG"];
+      writes = b.fake.files.writes["SCRATCH.LOG"];
+      ASSERT_GT(writes.size(), 4u);
+    }
+    EXPECT_TRUE(b.fake.files.files["SCRATCH.LOG"] == copy) << "blocks of " << block;
+    EXPECT_EQ(b.fake.files.writes["SCRATCH.LOG"], writes) << "blocks of " << block;
+  }
+}
+
 // Counts near the top of the range: 2385 counts "9E5" (read by the full
 // rules) bring category 7 to 2,146,500,000, then counts of 999 follow in
 // blocks that are counted ahead. 983,647 are left below 2^31, so the 985th

@@ -209,10 +209,10 @@ TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
 }
 
 // A log of a few megabytes, read by the threads that count its blocks
-// ahead and copied through the threads that write and sync behind the
-// scan: the two weeks, then exchanges in the mailer's own form (copied as
-// they stand, a block at a time) with, now and then, the lines of a day
-// that the copy lays out anew.
+// ahead and copied through the thread that writes behind the scan: the two
+// weeks, then exchanges in the mailer's own form (copied as they stand, a
+// block at a time) with, now and then, the lines of a day that the copy
+// lays out anew.
 TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
   Board board;
   std::size_t first_kept = 0;

@@ -218,7 +218,12 @@ void CopyLinesAsRead(ProgramState& state, std::string_view lines) {
       channels.Write(ScratchChannel, lines.substr(0, fit + 1));
       lines.remove_prefix(fit + 1);
     }
-    const std::string_view line = lines.substr(0, lines.find('\n') + 1);
+    const std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos) {  // not a whole line: as it stands
+      channels.Write(ScratchChannel, lines);
+      break;
+    }
+    const std::string_view line = lines.substr(0, end + 1);
     const std::size_t indentation = LeadingBlanks(line);
     CopyIndentedLine(channels, line, indentation, line.size() - indentation - 2);
     lines.remove_prefix(line.size());
