@@ -92,7 +92,7 @@ run_once() {  # directory, command...
 # in wall_$1 and rss_$1.
 keep() {  # key
   eval "old=\${wall_$1:-}"
-  if [ -z "$old" ] || awk -v a="$t" -v b="$old" 'BEGIN { exit !(a < b) }'; then
+  if [ -z "$old" ] || awk -v a="$t" -v b="$old" 'BEGIN { exit !(a + 0 < b + 0) }'; then
     eval "wall_$1=$t"
   fi
   eval "old=\${rss_$1:-0}"
