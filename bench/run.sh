@@ -15,6 +15,8 @@
 # are laid out, default /tmp) change the defaults. Everything the script
 # writes is removed when it ends.
 set -eu
+# Figures are written and read with a point for decimals.
+export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}

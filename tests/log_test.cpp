@@ -676,28 +676,46 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
 TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
   const std::string sent = "       Bundle sent to 1:234/5";
   std::vector<std::string> lines;
+  std::vector<std::string> kept;  // every line is of the kept day
+  const auto line = [&](const std::string& log_line, const std::string& kept_line) {
+    lines.push_back(log_line);
+    kept.push_back(kept_line);
+  };
   for (int exchange = 0; exchange < 900; ++exchange) {
-    lines.push_back(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
-    for (int k = 0; k < 8; ++k) lines.push_back("   " + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS"));
-    if (exchange % 200 == 0) lines.push_back(Msgs("  2", "NETMAIL"));  // indented anew
-    lines.push_back(sent);
+    line(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"), Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
+    for (int k = 0; k < 8; ++k) {
+      const std::string record = "   " + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
+      line(record, record);
+    }
+    // In the first and the last exchange, a line the copy indents anew.
+    if (exchange == 0 || exchange == 899) line(Msgs("  2", "NETMAIL"), "   " + Msgs("  2", "NETMAIL"));
+    line(sent, sent);
   }
   const std::string log = CrLf(lines);
   ASSERT_GT(log.size(), std::size_t{4} << 16);
-  std::string copy;
+  {
+    // The blocks between stand as the mailer writes them: taken whole.
+    Board b;
+    SetConferences(b.state.conferences, kConferences);
+    const BlockCounter counter(b.state.conferences, b.state.calendar, true);
+    const auto note = counter.NewNote();
+    counter.Examine(std::string_view(log).substr(1 << 16, 1 << 16), 1 << 16, *note);
+    const auto& counts = static_cast<const BlockCounts&>(*note);
+    ASSERT_NE(counts.start, BlockCounts::None);
+    ASSERT_TRUE(counts.copied_as_read);
+  }
   std::vector<std::size_t> writes;
-  for (const std::size_t block : {1, 61, 4096, 1 << 16}) {
+  for (const std::size_t block : {1, 61, 4096, 20000, 1 << 16}) {
     Board b;
     b.state.channels.set_read_block_size(block);
     Trim(b);
     const ScanResult r = Scan(b, log);
     ASSERT_EQ(r.error, 0) << "blocks of " << block;
+    EXPECT_TRUE(b.fake.files.files["SCRATCH.LOG"] == CrLf(kept)) << "blocks of " << block;
     if (block == 1) {
-      copy = b.fake.files.files["SCRATCH.LOG"];
       writes = b.fake.files.writes["SCRATCH.LOG"];
       ASSERT_GT(writes.size(), 4u);
     }
-    EXPECT_TRUE(b.fake.files.files["SCRATCH.LOG"] == copy) << "blocks of " << block;
     EXPECT_EQ(b.fake.files.writes["SCRATCH.LOG"], writes) << "blocks of " << block;
   }
 }
