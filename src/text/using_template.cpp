@@ -251,28 +251,15 @@ std::string LayoutNumericReal(float value, int p, int d) {
     for (int i = 0; i < decimals; ++i) unit *= 10;
     const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
     const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
-    const std::uint64_t whole = units / unit;
-    char digits[24];
-    const std::size_t n =
-        whole == 0 ? 0 : static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), whole).ptr - digits);
-    if (n <= static_cast<std::size_t>(p)) {
-      // As FixedForm lays it out: blanks, the integer digits (a lone 0
-      // when there are none), the point and the decimals.
-      std::string out(static_cast<std::size_t>(p) - (n == 0 ? 1 : n), ' ');
-      if (n == 0) {
-        out += '0';
-      } else {
-        out.append(digits, n);
-      }
-      if (d >= 0) {
-        out += '.';
-        std::uint64_t fraction = units % unit;
-        const std::size_t at = out.size();
-        out.append(static_cast<std::size_t>(d), '0');
-        for (std::size_t i = out.size(); i > at; fraction /= 10) out[--i] = static_cast<char>('0' + fraction % 10);
-      }
-      return out;
+    // The rounded value as FixedForm takes it; a value too wide for the
+    // field goes the general way.
+    Decimal rounded;
+    if (const std::uint64_t whole = units / unit; whole != 0) rounded.whole = std::to_string(whole);
+    if (decimals > 0) {
+      rounded.fraction = std::to_string(units % unit);
+      rounded.fraction.insert(0, static_cast<std::size_t>(decimals) - rounded.fraction.size(), '0');
     }
+    if (PositionsNeeded(rounded) <= p) return FixedForm(rounded, p, d, true);
   }
   return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
