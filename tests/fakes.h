@@ -55,9 +55,30 @@ class MemoryFileSystem : public FileSystem {
     writes[name].clear();
     return std::make_unique<Output>(files[name], writes[name], IdentityFor(name));
   }
+  std::unique_ptr<OutputFile> CreateNew(const std::string& name) override {
+    Fail(name);
+    if (files.count(name)) throw RunError(error::PathFileAccessError);
+    return OpenForWriting(name);
+  }
+  std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override {
+    Fail(name);
+    if (!files.count(name)) throw RunError(error::PathNotFound);
+    return std::make_unique<Output>(files[name], writes[name], IdentityFor(name));
+  }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     if (!files.count(name)) return std::nullopt;
     return IdentityFor(name);
+  }
+  NameKind KindOf(const std::string& name) override {
+    return files.count(name) ? NameKind::File : NameKind::Missing;
+  }
+  bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
+  void Rename(const std::string& from, const std::string& to) override {
+    Fail(from);
+    auto it = files.find(from);
+    if (it == files.end()) throw RunError(error::PathNotFound);
+    files[to] = it->second;
+    files.erase(from);
   }
   void Remove(const std::string& name) override {
     Fail(name);
@@ -72,6 +93,12 @@ class MemoryFileSystem : public FileSystem {
       std::size_t n = std::min(size, data_.size() - pos_);
       data_.copy(buffer, n, pos_);
       pos_ += n;
+      return n;
+    }
+    std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
+      if (offset >= data_.size()) return 0;
+      const std::size_t n = std::min<std::size_t>(size, data_.size() - offset);
+      data_.copy(buffer, n, offset);
       return n;
     }
     FileIdentity Identity() const override { return id_; }
@@ -119,10 +146,12 @@ class FixedClock : public Clock {
 class RecordingCommands : public CommandInterpreter {
  public:
   std::vector<RotationCommand> asked;
+  bool built_in = true;
   CommandOutcome Run(const RotationCommand& command) override {
     asked.push_back(command);
     return {};
   }
+  bool BuiltIn() const override { return built_in; }
 };
 
 // A whole host of fakes, for running the program in memory.

@@ -290,10 +290,8 @@ TEST(FaultInjection, BeforeTheRotationTheLogStays) {
     EXPECT_EQ(ReadFile(dir / "transfer.log"), board.Log()) << "case: " << c.name;
     EXPECT_FALSE(FileExists(dir / "transfer.old")) << "case: " << c.name;
     EXPECT_FALSE(FileExists(dir / "sum.ans")) << "case: " << c.name;
-    // The scratch log holds the start of the copy, as far as the limit.
-    const std::string scratch = ReadFile(dir / "SCRATCH.LOG");
-    EXPECT_FALSE(scratch.empty()) << "case: " << c.name;
-    EXPECT_EQ(board.TrimmedLog().substr(0, scratch.size()), scratch) << "case: " << c.name;
+    // The partial scratch log is gone, and with it the room it took.
+    EXPECT_FALSE(FileExists(dir / "SCRATCH.LOG")) << "case: " << c.name;
   }
 }
 

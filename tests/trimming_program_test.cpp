@@ -318,36 +318,33 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
 }
 
 TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
-  enum class Left { LogAndScratch, OldLogAndScratch };
+  // Whatever failed, the log's name holds the previous log afterwards, a
+  // new log that appeared meanwhile appended to it, and the scratch log is
+  // gone.
   struct Case {
     const char* name;
     std::string old_log_name;
     bool old_log_is_a_directory;
     int interpreter;  // 0 built-in; 1 exits 1 at once; 2 a new log appears before command 3
     std::string line;
-    Left left;
+    std::string appended;  // what the log holds behind the previous log
   };
   const Case cases[] = {
       {"the old log cannot be deleted", "TRANSFER.OLD", true, 0,
-       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- Is a directory",
-       Left::LogAndScratch},
-      {"the log cannot be renamed", "NOSUCH\\TRANSFER.OLD", false, 0,
+       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- Is a directory", ""},
+      {"the log cannot be given the old name", "NOSUCH\\TRANSFER.OLD", false, 0,
        "Log not trimmed: REN NET\\TRANSFER.LOG NOSUCH\\TRANSFER.OLD>NUL -- No such file or "
        "directory",
-       Left::LogAndScratch},
+       ""},
       {"a file stands under the log's name when the scratch log is renamed", "TRANSFER.OLD", false,
-       2, "Log not trimmed: REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL -- exit status 1",
-       Left::OldLogAndScratch},
+       2, "Log not trimmed: REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL -- exit status 1", "a new log\r\n"},
       {"the outside interpreter exits with status 1", "TRANSFER.OLD", false, 1,
-       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- exit status 1",
-       Left::LogAndScratch},
+       "Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- exit status 1", ""},
   };
   for (const Case& c : cases) {
     Board board;
     board.old_log_name = c.old_log_name;
-    std::size_t first_kept = 0;
-    const std::vector<Line> lines = TwoWeekLog(&first_kept);
-    const std::string log = LogOf(lines);
+    const std::string log = LogOf(TwoWeekLog());
     board.Lay(log);
     if (c.old_log_is_a_directory) {
       std::filesystem::create_directories(board.OldLog());
@@ -364,12 +361,10 @@ TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
         << "case: " << c.name << "\n" << run.console;
     EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name;
     EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name;
-    EXPECT_EQ(ReadFile(board.Scratch()), KeptFrom(lines, first_kept)) << "case: " << c.name;
-    if (c.left == Left::LogAndScratch) {
-      EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.name;
-    } else {
-      EXPECT_EQ(ReadFile(board.OldLog()), log) << "case: " << c.name;
-      EXPECT_EQ(ReadFile(board.Log()), "a new log\r\n") << "case: " << c.name;
+    EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(board.Log()), log + c.appended) << "case: " << c.name;
+    if (!c.old_log_is_a_directory) {
+      EXPECT_FALSE(FileExists(board.OldLog())) << "case: " << c.name;
     }
   }
 }
@@ -572,44 +567,59 @@ class ComspecFor {
 
 TEST(TrimmingInterpreter, BuiltInStepsWithDosSemantics) {
   using Action = RotationCommand::Action;
+  // D/A is the scratch log, D/B the log and D/OLD another name of it; D/X
+  // a file of its own.
   struct Case {
     const char* name;
     Action action;
     const char* source;  // within the test directory, backslashes as in the settings
     const char* target;
+    const char* check;
     bool done;
     const char* reason;
+    bool about_log;
     std::map<std::string, std::string> after;  // files and their bytes afterwards
     std::vector<std::string> gone;
   };
   const Case cases[] = {
-      {"delete a file", Action::DeleteIfExists, "D\\A", "", true, "", {{"D/B", "b"}}, {"D/A"}},
-      {"delete a missing file", Action::DeleteIfExists, "D\\NONE", "", true, "",
+      {"delete a file", Action::DeleteIfExists, "D\\A", "", "", true, "", false, {{"D/B", "b"}}, {"D/A"}},
+      {"delete a missing file", Action::DeleteIfExists, "D\\NONE", "", "", true, "", false,
        {{"D/A", "a"}}, {}},
-      {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", true, "", {}, {}},
-      {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", false, "Is a directory",
+      {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", "", true, "", false, {}, {}},
+      {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", "", false, "Is a directory", false,
        {{"D/SUB/F", "f"}}, {}},
-      {"rename", Action::Rename, "D\\A", "D\\C", true, "", {{"D/C", "a"}, {"D/B", "b"}}, {"D/A"}},
-      {"rename onto an existing file", Action::Rename, "D\\A", "D\\B", false, "File exists",
-       {{"D/A", "a"}, {"D/B", "b"}}, {}},
-      {"rename a missing file", Action::Rename, "D\\NONE", "D\\C", false,
-       "No such file or directory", {{"D/A", "a"}}, {"D/C"}},
-      {"rename into a missing directory", Action::Rename, "D\\A", "NODIR\\A", false,
-       "No such file or directory", {{"D/A", "a"}}, {}},
+      {"old name as well", Action::GiveOldName, "D\\B", "D\\C", "", true, "", false,
+       {{"D/B", "b"}, {"D/C", "b"}}, {}},
+      {"old name that exists", Action::GiveOldName, "D\\B", "D\\X", "", false, "File exists", false,
+       {{"D/B", "b"}, {"D/X", "x"}}, {}},
+      {"old name of a missing file", Action::GiveOldName, "D\\NONE", "D\\C", "", false,
+       "No such file or directory", false, {{"D/B", "b"}}, {"D/C"}},
+      {"old name in a missing directory", Action::GiveOldName, "D\\B", "NODIR\\B", "", false,
+       "No such file or directory", false, {{"D/B", "b"}}, {}},
+      {"swap into place", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\OLD", true, "", false,
+       {{"D/B", "a"}, {"D/OLD", "b"}}, {"D/A"}},
+      {"log replaced during the run", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\X", false,
+       "the log was replaced during the run", true, {{"D/A", "a"}, {"D/B", "b"}, {"D/X", "x"}}, {}},
+      {"swap with a missing log", Action::SwapIntoPlace, "D\\A", "D\\NONE", "D\\OLD", false,
+       "No such file or directory", false, {{"D/A", "a"}}, {"D/NONE"}},
   };
   ComspecFor built_in(nullptr);
   PosixCommandInterpreter interpreter;
+  EXPECT_TRUE(interpreter.BuiltIn());
   for (const Case& c : cases) {
     TempDir dir;
     std::filesystem::create_directories(dir / "D/SUB");
     WriteFile(dir / "D/A", "a");
     WriteFile(dir / "D/B", "b");
+    WriteFile(dir / "D/X", "x");
     WriteFile(dir / "D/SUB/F", "f");
+    ASSERT_EQ(link((dir / "D/B").c_str(), (dir / "D/OLD").c_str()), 0);
     const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
-                                  dir.path() + "\\" + c.target};
+                                  dir.path() + "\\" + c.target, dir.path() + "\\" + c.check};
     const CommandOutcome outcome = interpreter.Run(command);
     EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
     EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(outcome.about_log, c.about_log) << "case: " << c.name;
     for (const auto& [name, bytes] : c.after) {
       EXPECT_EQ(ReadFile(dir / name), bytes) << "case: " << c.name << ", file " << name;
     }
@@ -617,6 +627,32 @@ TEST(TrimmingInterpreter, BuiltInStepsWithDosSemantics) {
       EXPECT_FALSE(FileExists(dir / name)) << "case: " << c.name << ", file " << name;
     }
   }
+}
+
+TEST(TrimmingInterpreter, OldNameIsASyncedCopyWhereTheFileSystemCannotLink) {
+  // /dev/shm is another file system than the test directory: a hard link
+  // between them fails with EXDEV.
+  TempDir dir;
+  struct stat here {};
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string old_name = "/dev/shm/xfersum-old-" + std::to_string(getpid());
+  unlink(old_name.c_str());
+  WriteFile(dir / "LOG", "the log\r\n");
+  ComspecFor built_in(nullptr);
+  PosixCommandInterpreter interpreter;
+  const CommandOutcome outcome = interpreter.Run(
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
+  EXPECT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(ReadFile(old_name), "the log\r\n");
+  EXPECT_EQ(ReadFile(dir / "LOG"), "the log\r\n");
+  // Made exclusively: a second time the name exists.
+  const CommandOutcome again = interpreter.Run(
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
+  EXPECT_EQ(again.reason, "File exists");
+  unlink(old_name.c_str());
 }
 
 TEST(TrimmingInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCounts) {
@@ -642,7 +678,7 @@ TEST(TrimmingInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCo
     ComspecFor outside(script.c_str());
     PosixCommandInterpreter interpreter;
     const CommandOutcome outcome =
-        interpreter.Run(RotationCommand{text, RotationCommand::Action::Rename, "A", "B"});
+        interpreter.Run(RotationCommand{text, RotationCommand::Action::GiveOldName, "A", "B", ""});
     EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
     EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
     EXPECT_EQ(ReadFile(dir / "ARGS"), "2|/C|" + text + "|") << "case: " << c.name;
@@ -658,7 +694,7 @@ TEST(TrimmingInterpreter, OutsideInterpreterThatCannotStartIsError5) {
     ComspecFor outside(comspec.c_str());
     PosixCommandInterpreter interpreter;
     try {
-      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::Rename, "A", "B"});
+      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", ""});
       ADD_FAILURE() << "case: " << comspec << " started";
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
@@ -672,9 +708,10 @@ TEST(TrimmingInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
   ComspecFor empty("");
   PosixCommandInterpreter interpreter;
   const CommandOutcome outcome = interpreter.Run(
-      RotationCommand{"REN A B>NUL", RotationCommand::Action::Rename, dir / "A", dir / "B"});
+      RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, dir / "A", dir / "B", ""});
   EXPECT_TRUE(outcome.done) << outcome.reason;
   EXPECT_EQ(ReadFile(dir / "B"), "a");
+  EXPECT_TRUE(interpreter.BuiltIn());
 }
 
 }  // namespace

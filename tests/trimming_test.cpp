@@ -69,12 +69,13 @@ TEST(TrimmingCommands, DirectoryAndCommandTexts) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(commands[i].text, c.commands[i]) << "case: " << c.name;
     EXPECT_EQ(commands[0].action, Action::DeleteIfExists) << "case: " << c.name;
     EXPECT_EQ(commands[0].source, c.paths[0]) << "case: " << c.name;
-    EXPECT_EQ(commands[1].action, Action::Rename) << "case: " << c.name;
+    EXPECT_EQ(commands[1].action, Action::GiveOldName) << "case: " << c.name;
     EXPECT_EQ(commands[1].source, c.paths[1]) << "case: " << c.name;
     EXPECT_EQ(commands[1].target, c.paths[2]) << "case: " << c.name;
-    EXPECT_EQ(commands[2].action, Action::Rename) << "case: " << c.name;
+    EXPECT_EQ(commands[2].action, Action::SwapIntoPlace) << "case: " << c.name;
     EXPECT_EQ(commands[2].source, c.paths[3]) << "case: " << c.name;
     EXPECT_EQ(commands[2].target, c.log_file) << "case: " << c.name;
+    EXPECT_EQ(commands[2].check, c.paths[0]) << "case: " << c.name;
   }
 }
 
@@ -114,7 +115,8 @@ class TrimmingCopy : public ::testing::Test {
 
   // Passes every record of `log` through the copy steps as the scan does:
   // a dated record first through the copy-start test; every record with
-  // the bytes the reader consumed for it. Gives the scratch log.
+  // the bytes the reader consumed for it; then the rotation. Gives the
+  // scratch log (empty when the rotation was refused and removed it).
   std::string Copy(const std::string& log) {
     files.files["C:\\NET\\TRANSFER.LOG"] = log;
     state.reader.OpenForReading("C:\\NET\\TRANSFER.LOG", 1);
@@ -130,8 +132,8 @@ class TrimmingCopy : public ::testing::Test {
     }
     state.reader.SetCapture(nullptr);
     EndOfLogCopy(state);
-    state.channels.CloseChannel(1);
-    state.channels.CloseChannel(2);
+    // The commands are only recorded: the copy stays the scratch log.
+    RotateLog(state);
     return files.files["C:\\NET\\SCRATCH.LOG"];
   }
 
@@ -253,10 +255,23 @@ class JournalFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
     return std::make_unique<Output>(inner_.OpenForWriting(name), name, *this);
   }
+  std::unique_ptr<OutputFile> CreateNew(const std::string& name) override {
+    return std::make_unique<Output>(inner_.CreateNew(name), name, *this);
+  }
+  std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override {
+    return std::make_unique<Output>(inner_.OpenForAppending(name), name, *this);
+  }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     auto it = aliases.find(name);
     return inner_.IdentityOf(it == aliases.end() ? name : it->second);
   }
+  NameKind KindOf(const std::string& name) override { return inner_.KindOf(name); }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    if (a == b) return true;
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b);
+  }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
   void Remove(const std::string& name) override {
     journal_.events.push_back("remove " + name);
     inner_.Remove(name);
@@ -304,6 +319,7 @@ class JournalCommands : public CommandInterpreter {
     if (asked.size() == fail_at) return CommandOutcome{false, reason};
     return {};
   }
+  bool BuiltIn() const override { return true; }
 
  private:
   Journal& journal_;
@@ -320,9 +336,12 @@ class TrimmingRotation : public ::testing::Test {
 
   // The scan's part: the scratch log opened and a kept record copied.
   void Scan() {
+    state.reader.OpenForReading(state.settings.log_file, 1);
+    while (!state.reader.AtEnd(1)) state.reader.ReadText(1);
     OpenScratchLog(state);
     state.copying = true;
     PlainCopyStep(state, LogRecord{"07-05-91", "07-05-91\r\n"});
+    EndOfLogCopy(state);
     journal.events.clear();
   }
 
@@ -339,13 +358,16 @@ class TrimmingRotation : public ::testing::Test {
 TEST_F(TrimmingRotation, ScratchLogReachesTheDiskBeforeTheCommandsThenTrimmedIsReported) {
   Scan();
   RotateLog(state);
+  // The built-in steps leave nothing half done; the scratch log, now the
+  // log, is synced again after what the previous log gained (nothing).
   const std::vector<std::string> expected = {
       "write c:\\net\\SCRATCH.LOG",
       "sync c:\\net\\SCRATCH.LOG",
-      "close c:\\net\\SCRATCH.LOG",
       "run IF EXIST c:\\net\\transfer.old  DEL c:\\net\\transfer.old>NUL",
       "run REN c:\\net\\transfer.log transfer.old>NUL",
       "run REN c:\\net\\SCRATCH.LOG transfer.log>NUL",
+      "sync c:\\net\\SCRATCH.LOG",
+      "close c:\\net\\SCRATCH.LOG",
   };
   EXPECT_EQ(journal.events, expected);
   EXPECT_EQ(memory.files["c:\\net\\SCRATCH.LOG"], "07-05-91\r\n");

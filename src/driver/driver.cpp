@@ -14,6 +14,7 @@
 #include "driver/program_state.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
+#include "log/log_trimming.h"
 #include "text/run_error.h"
 #include "text/text_functions.h"
 
@@ -56,6 +57,9 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
   out.ConsoleRaw(message + " in line No line number in module XFERSUM  at address " +
                  HexWord(segment) + ":" + HexWord(where.offset()));
   out.ConsoleRaw("\r\n");
+  // A partial scratch log would keep the room it takes (a full disk stays
+  // full for the mailer too): it goes before anything else is let go.
+  AbandonScratchLog(state);
   state.channels.CloseAllQuietly();
   Console& console = state.host.console;
   if (console.IsInteractive()) {

@@ -6,8 +6,14 @@
 #include <cstring>
 #include <optional>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
+#include "text/run_error.h"
 #include "text/byte_search.h"
 #include "text/text_functions.h"
 
@@ -94,7 +100,40 @@ void CopyIndentedLine(Channels& channels, std::string_view raw, std::size_t inde
   }
 }
 
+// Calls `take` with the bytes of the log from `begin`, a piece at a time,
+// `size` of them or up to the log's end; gives the offset reached.
+template <typename Take>
+std::uint64_t ReadBack(ProgramState& state, std::uint64_t begin, std::uint64_t size, Take take) {
+  InputFile& log = state.channels.Reading(LogChannel).File();
+  std::string piece(1 << 16, '\0');
+  std::uint64_t at = begin;
+  while (at - begin < size) {
+    const std::uint64_t want = std::min<std::uint64_t>(piece.size(), size - (at - begin));
+    const std::size_t got = log.ReadAt(piece.data(), static_cast<std::size_t>(want), at);
+    if (got == 0) break;
+    take(std::string_view(piece.data(), got));
+    at += got;
+  }
+  return at;
+}
+constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
+
+// The last bytes a record consumed (at most two), to tell how it ended.
+std::string RecordEnd(ProgramState& state, const LogRecord& record) {
+  if (record.complete) return std::string(record.raw.substr(record.raw.size() < 2 ? 0 : record.raw.size() - 2));
+  std::string end;
+  const std::uint64_t from = record.size < 2 ? record.begin : record.begin + record.size - 2;
+  ReadBack(state, from, record.begin + record.size - from, [&](std::string_view bytes) { end.append(bytes); });
+  return end;
+}
+
 void CopyRecord(ProgramState& state, const LogRecord& record) {
+  if (!record.complete) {
+    // Too long to hold (a run of NUL bytes): as it stands, from the log.
+    ReadBack(state, record.begin, record.size,
+             [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+    return;
+  }
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
   if (StandsIndented(record, indentation)) {
     CopyIndentedLine(state.channels, record.raw, indentation, record.field.size());
@@ -106,6 +145,17 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
+    if (!EndsLine(record.raw)) {
+      // The last line of the data, without a line end: the mailer may be
+      // writing it still.
+      out.PutText(record.field, ItemEnd::KeepLine);
+      out.EndStatement();
+      LogCopy& copy = state.log_copy;
+      copy.line_end_pending = true;
+      const std::size_t lead = record.raw.find(record.field);
+      copy.pending_blanks = std::string(record.raw.substr(lead + record.field.size()));
+      return;
+    }
     out.PutText(record.field, ItemEnd::EndLine);
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
@@ -113,11 +163,98 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
   }
 }
 
+// The line end of a last line that had none, now that the log is known to
+// have gained nothing more behind it (`continued` false), or the blanks
+// that continue it when it has.
+void SettlePendingLineEnd(ProgramState& state, bool continued) {
+  LogCopy& copy = state.log_copy;
+  if (!copy.line_end_pending) return;
+  copy.line_end_pending = false;
+  state.channels.Write(ScratchChannel, continued ? std::string_view(copy.pending_blanks) : "\r\n");
+}
+
+// Lines of the log that begin inside bytes the copy leaves out: any that,
+// after blanks and tabs, is a dated record of the kept days would be lost
+// with them. A line begins after a CR or an LF (and the caller says whether
+// the first byte fed begins one); its head is the first eight bytes after
+// the blanks and tabs, cut at the line's end.
+class LeftOutLines {
+ public:
+  LeftOutLines(const Calendar& calendar, bool at_line_start)
+      : calendar_(calendar), state_(at_line_start ? Lead : Body) {}
+  void Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\r' || c == '\n') {
+        Judge();
+        state_ = Lead;
+        continue;
+      }
+      if (state_ == Lead) {
+        if (c == ' ' || c == '\t') continue;
+        state_ = Head;
+      }
+      if (state_ == Head) {
+        head_.push_back(c);
+        if (head_.size() == 8) {
+          Judge();
+          state_ = Body;
+        }
+      }
+    }
+  }
+  // The bytes end; a line cut there is judged by what it holds.
+  bool Found() {
+    Judge();
+    state_ = Body;
+    return found_;
+  }
+
+ private:
+  enum State { Lead, Head, Body };
+  void Judge() {
+    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' &&
+        PackedToDayNumber(DateTextToPacked(head_)) >= calendar_.cutoff_day) {
+      found_ = true;
+    }
+    head_.clear();
+  }
+  const Calendar& calendar_;
+  State state_;
+  std::string head_;
+  bool found_ = false;
+};
+
+// A record consumed before the copy began: only one whose bytes hold a CR
+// or an LF before their end (a log of LF line ends, a quote never closed)
+// can hide lines of its own.
+void NoteLeftOut(ProgramState& state, const LogRecord& record) {
+  LogCopy& copy = state.log_copy;
+  if (copy.drops_kept_lines) return;
+  LeftOutLines lines(state.calendar, false);
+  if (record.complete) {
+    std::string_view inside = record.raw;
+    if (inside.ends_with("\r\n")) {
+      inside.remove_suffix(2);
+    } else if (inside.ends_with('\r') || inside.ends_with(',')) {
+      inside.remove_suffix(1);
+    }
+    if (inside.find_first_of("\r\n") == std::string_view::npos) return;
+    lines.Feed(record.raw);
+  } else {
+    ReadBack(state, record.begin, record.size, [&](std::string_view bytes) { lines.Feed(bytes); });
+  }
+  copy.drops_kept_lines = lines.Found();
+}
+
 // Every record passes one of the two copy steps, copying or not, so the
 // line-start state follows the whole log.
 void CopyStep(ProgramState& state, const LogRecord& record) {
-  if (state.copying) CopyRecord(state, record);
-  state.log_copy.at_line_start = EndsLine(record.raw);
+  if (state.copying) {
+    CopyRecord(state, record);
+  } else {
+    NoteLeftOut(state, record);
+  }
+  state.log_copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
 void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::string& reason) {
@@ -126,26 +263,105 @@ void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::s
   state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);
 }
 
-bool SameFile(FileSystem& files, const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  const std::optional<FileIdentity> first = files.IdentityOf(a);
-  const std::optional<FileIdentity> second = files.IdentityOf(b);
-  return first && second && *first == *second;
+std::string OldLogName(const ProgramState& state) {
+  return state.log_copy.directory + state.settings.old_log_name;
 }
 
-// Why the rotation must not run, or nothing: deleting an old log that is
-// the log itself would lose the log, and one that is the scratch log would
-// leave the log untrimmed under a "Trimmed" report.
+// Why the rotation must not run, or nothing; the first reason that holds.
 std::optional<std::string> RefusalReason(ProgramState& state) {
   FileSystem& files = state.host.files;
-  const std::string old_log = state.log_copy.directory + state.settings.old_log_name;
-  if (SameFile(files, old_log, state.settings.log_file)) {
-    return std::string("the old log would be the log itself");
-  }
-  if (SameFile(files, old_log, state.log_copy.scratch_name)) {
+  const Settings& settings = state.settings;
+  // A swap would put a file in the link's place while the mailer goes on
+  // writing its target.
+  if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
+  const std::string old_log = OldLogName(state);
+  if (files.SameFile(old_log, settings.log_file)) return std::string("the old log would be the log itself");
+  if (files.SameFile(old_log, state.log_copy.scratch_name)) {
     return std::string("the old log would be the scratch file");
   }
+  // Every other file the run reads or writes, which the first command
+  // would delete.
+  std::vector<std::pair<std::string, std::string>> others = {
+      {SettingsFileName, UpperCase(SettingsFileName)},
+      {settings.conference_file, UpperCase(settings.conference_file)},
+      {settings.status_file, UpperCase(settings.status_file)},
+  };
+  if (settings.use_colour_file == "Y") others.emplace_back(settings.colour_file, UpperCase(settings.colour_file));
+  for (const std::string* bulletin :
+       {&settings.summary_ansi_file, &settings.summary_ascii_file, &settings.last_ansi_file,
+        &settings.last_ascii_file, &settings.graph_ansi_file, &settings.graph_ascii_file}) {
+    if (!IsSkippedBulletinName(*bulletin)) others.emplace_back(*bulletin, UpperCase(*bulletin));
+  }
+  for (const auto& [name, shown] : others) {
+    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
+  }
+  if (state.log_copy.drops_kept_lines) return std::string("the copy would drop lines of the kept days");
   return std::nullopt;
+}
+
+// The scratch log, closed, goes; but only while its name still holds the
+// run's own file.
+void RemoveScratchLog(ProgramState& state) {
+  LogCopy& copy = state.log_copy;
+  if (!copy.scratch_open) return;
+  copy.scratch_open = false;
+  state.channels.Discard(ScratchChannel);
+  FileSystem& files = state.host.files;
+  if (files.IdentityOf(copy.scratch_name) == std::optional<FileIdentity>(copy.scratch)) {
+    files.Remove(copy.scratch_name);
+  }
+}
+
+// Appends to the scratch log what the log gained since `carried_to`; the
+// scratch log takes the bytes at its end, wherever it stands by then.
+void CarryGrowth(ProgramState& state) {
+  LogCopy& copy = state.log_copy;
+  bool gained = false;
+  copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
+    if (!gained) SettlePendingLineEnd(state, true);
+    gained = true;
+    state.channels.Write(ScratchChannel, bytes);
+  });
+  SettlePendingLineEnd(state, false);
+}
+
+// After an outside interpreter's last command: the log's name must hold
+// the copy and the old name the previous log. Gives whether it does; where
+// it does not, what the commands left half done is put back, so that the
+// log's name holds the previous log (a file that has come to stand under
+// the log's name meanwhile is appended to it first).
+bool CheckOutsideOutcome(ProgramState& state) {
+  FileSystem& files = state.host.files;
+  const LogCopy& copy = state.log_copy;
+  const std::string& log_file = state.settings.log_file;
+  const std::string old_log = OldLogName(state);
+  const std::optional<FileIdentity> at_log = files.IdentityOf(log_file);
+  const std::optional<FileIdentity> at_old = files.IdentityOf(old_log);
+  if (at_log == std::optional<FileIdentity>(copy.scratch) && at_old == std::optional<FileIdentity>(copy.log)) {
+    return true;
+  }
+  if (at_log != std::optional<FileIdentity>(copy.log) && at_old == std::optional<FileIdentity>(copy.log)) {
+    try {
+      if (at_log && at_log != std::optional<FileIdentity>(copy.scratch)) {
+        // The mailer's new log: its records go behind the previous log's.
+        const std::unique_ptr<InputFile> fresh = files.OpenForReading(log_file);
+        const std::unique_ptr<OutputFile> previous = files.OpenForAppending(old_log);
+        std::string piece(1 << 16, '\0');
+        std::uint64_t at = 0;
+        while (const std::size_t got = fresh->ReadAt(piece.data(), piece.size(), at)) {
+          previous->Write(piece.data(), got);
+          at += got;
+        }
+        previous->Sync();
+        previous->Close();
+      }
+      files.Rename(old_log, log_file);
+    } catch (const RunError&) {
+      // What could not be put back stays where the commands left it: the
+      // previous log under the old name.
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -166,9 +382,9 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
   using Action = RotationCommand::Action;
   return {
       {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
-       dir + old, ""},
-      {"REN " + log + " " + old + ">NUL", Action::Rename, log, dir + old},
-      {"REN " + scratch + " " + base + ">NUL", Action::Rename, scratch, log},
+       dir + old, "", ""},
+      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, ""},
+      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old},
   };
 }
 
@@ -234,10 +450,27 @@ void CopyLinesAsRead(ProgramState& state, std::string_view lines) {
 void OpenScratchLog(ProgramState& state) {
   if (!Trimming(state)) return;
   LogCopy& copy = state.log_copy;
-  copy.at_line_start = true;
+  copy = LogCopy{};
   copy.directory = LogDirectory(state.settings.log_file);
   copy.scratch_name = copy.directory + std::string(ScratchLogName);
-  state.writer.OpenForWriting(copy.scratch_name, ScratchChannel);
+  CheckFileName(copy.scratch_name);
+  FileSystem& files = state.host.files;
+  if (files.SameFile(copy.scratch_name, state.settings.log_file)) throw RunError(error::FileAlreadyOpen);
+  switch (files.KindOf(copy.scratch_name)) {
+    case NameKind::Missing:
+      break;
+    case NameKind::Directory:
+      throw RunError(error::PathFileAccessError);
+    default:
+      // A file or a link left there (by a run that was killed, or put
+      // there): the scratch log is the run's own, never something reached
+      // through that name.
+      files.Remove(copy.scratch_name);
+      break;
+  }
+  state.channels.OpenForWriting(copy.scratch_name, ScratchChannel, Channels::WriteMode::CreateNew);
+  copy.scratch = state.channels.Identity(ScratchChannel);
+  copy.scratch_open = true;
 }
 
 void DeferScratchFailures(ProgramState& state) {
@@ -267,38 +500,82 @@ void PlainCopyStep(ProgramState& state, const LogRecord& record) {
 }
 
 void EndOfLogCopy(ProgramState& state) {
-  if (!Trimming(state) || !state.copying) return;
-  const std::string trailer = state.channels.Reading(LogChannel).Trailer();
-  if (trailer.empty()) return;
-  FormattedWriter& out = state.writer;
-  out.BeginStatement(ScratchChannel);
-  out.PutText(trailer, ItemEnd::KeepLine);
-  out.EndStatement();
+  if (!Trimming(state)) return;
+  ByteSource& log = state.channels.Reading(LogChannel);
+  LogCopy& copy = state.log_copy;
+  copy.log = log.Identity();
+  copy.carried_to = log.Offset();
+  if (!log.EndedAtMark()) return;
+  // The byte 26 that ended the data, and the bytes behind it: copied as
+  // they stand, or, before the copy began, left out with the lines they
+  // hold (the first begins right after the byte 26).
+  if (state.copying) {
+    SettlePendingLineEnd(state, false);
+    copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd,
+                               [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+  } else {
+    LeftOutLines lines(state.calendar, true);
+    bool first = true;
+    copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
+      lines.Feed(bytes.substr(first ? 1 : 0));  // behind the byte 26
+      first = false;
+    });
+    copy.drops_kept_lines |= lines.Found();
+  }
 }
 
 void RotateLog(ProgramState& state) {
   if (!Trimming(state)) return;
-  // The copy reaches the disk before any command touches the log: after a
-  // power failure the scratch log holds every kept record.
-  state.channels.Sync(ScratchChannel);
-  state.channels.CloseChannel(ScratchChannel);
-
   const Settings& settings = state.settings;
+  LogCopy& copy = state.log_copy;
   if (const std::optional<std::string> reason = RefusalReason(state)) {
-    state.host.files.Remove(state.log_copy.scratch_name);
+    RemoveScratchLog(state);
+    state.channels.CloseChannel(LogChannel);
     ReportNotTrimmed(state, UpperCase(settings.log_file), *reason);
     return;
   }
 
+  // What the log gained while the run scanned it goes into the copy, and
+  // the copy reaches the disk before any command touches the log: after a
+  // power failure the scratch log holds every kept record.
+  CarryGrowth(state);
+  state.channels.Sync(ScratchChannel);
+
   // What the console shows so far comes before anything an outside
   // interpreter writes.
   state.host.console.Flush();
-  for (const RotationCommand& command : RotationCommands(settings.log_file, settings.old_log_name)) {
-    const CommandOutcome outcome = state.host.commands.Run(command);
+  CommandInterpreter& commands = state.host.commands;
+  const bool built_in = commands.BuiltIn();
+  std::optional<std::pair<std::string, CommandOutcome>> failed;
+  for (const RotationCommand& command :
+       RotationCommands(settings.log_file, settings.old_log_name)) {
+    CommandOutcome outcome = commands.Run(command);
     if (!outcome.done) {
-      ReportNotTrimmed(state, command.text, outcome.reason);
-      return;
+      failed.emplace(outcome.about_log ? UpperCase(settings.log_file) : command.text, std::move(outcome));
+      break;
     }
+  }
+  // The built-in steps leave no rotation half done; an outside
+  // interpreter's outcome is looked at whatever it reported.
+  const bool rotated = built_in ? !failed : CheckOutsideOutcome(state);
+  if (rotated) {
+    // What the previous log gained up to now, on a descriptor the mailer
+    // held across the swap, continues the new log.
+    CarryGrowth(state);
+    state.channels.Sync(ScratchChannel);
+    copy.scratch_open = false;
+    state.channels.CloseChannel(ScratchChannel);
+  } else {
+    RemoveScratchLog(state);
+  }
+  state.channels.CloseChannel(LogChannel);
+  if (failed) {
+    ReportNotTrimmed(state, failed->first, failed->second.reason);
+    return;
+  }
+  if (!rotated) {
+    ReportNotTrimmed(state, UpperCase(settings.log_file), "the commands did not rotate the log");
+    return;
   }
 
   FormattedWriter& out = state.writer;
@@ -309,6 +586,14 @@ void RotateLog(ProgramState& state) {
   out.PutText(" to ", ItemEnd::KeepLine);
   out.PutInteger(settings.keep_days, ItemEnd::KeepLine);
   out.PutText(" days in length", ItemEnd::EndLine);
+}
+
+void AbandonScratchLog(ProgramState& state) noexcept {
+  try {
+    RemoveScratchLog(state);
+  } catch (...) {
+    // The run is stopping; a scratch log that cannot be removed stays.
+  }
 }
 
 }  // namespace xfersum

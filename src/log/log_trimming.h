@@ -8,9 +8,13 @@
 // from the first dated record of the kept days on: a line of the usual
 // form (no comma, no quotes, CR LF or a lone CR at its end) is written
 // with the indentation of its kind, any other record as exactly the bytes
-// the reader consumed for it. The scratch log is on the disk before the
-// first command runs, and a failed command stops the rotation, so that
-// every record is always in the log, or in the old log and the scratch log.
+// the reader consumed for it. The rotation is refused before it touches a
+// file when it could lose a record or a file the board needs, and is a
+// transaction: with the built-in steps every record is at every moment in
+// the file under the log's name or in the one under the old name; an
+// outside interpreter's outcome is checked and a half-done rotation put
+// back. Records the mailer appends while the run copies and rotates are
+// carried into the new log.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +23,21 @@
 #include <vector>
 
 #include "platform/command_interpreter.h"
+#include "platform/file_system.h"
 
 namespace xfersum {
 
 struct ProgramState;
 
 // One record of the log as the scan read it: the field, and the bytes the
-// reader consumed for it (its terminator included).
+// reader consumed for it (its terminator included), `size` bytes from
+// `begin` in the log; `raw` holds them when `complete`.
 struct LogRecord {
   std::string_view field;
   std::string_view raw;
+  std::uint64_t begin = 0;
+  std::uint64_t size = 0;
+  bool complete = true;
 };
 
 // Copy state beyond the `copying` flag of the program state.
@@ -36,6 +45,19 @@ struct LogCopy {
   bool at_line_start = true;   // the next record begins a line of the log
   std::string directory;       // the log directory, its separator included
   std::string scratch_name;    // the directory followed by "SCRATCH.LOG"
+  bool scratch_open = false;   // the scratch log is the run's, and open
+  FileIdentity scratch;        // the scratch log's file
+  FileIdentity log;            // the log's file, as the scan read it
+  // The copy's last line had no line end in the log: its CR LF is written
+  // only when the log gains nothing more, else the blanks the reader
+  // dropped at its end and the bytes the log gained continue it.
+  bool line_end_pending = false;
+  std::string pending_blanks;
+  // A line of the kept days lies in bytes the copy leaves out.
+  bool drops_kept_lines = false;
+  // Bytes of the log up to here are in the copy (or left out by the
+  // rules); what the log gains from here on is carried over.
+  std::uint64_t carried_to = 0;
 };
 
 // The file name of the scratch log, in the log's directory.
@@ -47,7 +69,8 @@ std::string LogDirectory(std::string_view log_file);
 
 // The three rotation commands, in the order they run: delete the old log
 // if it exists, rename the log to the old name, rename the scratch log to
-// the log's name.
+// the log's name. The built-in steps give the log the old name as well,
+// then swap the scratch log into its place.
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
                                               std::string_view old_log_name);
 
@@ -66,8 +89,10 @@ bool CopiedAsRead(std::string_view field, std::string_view raw);
 // next record at a line start.
 void CopyLinesAsRead(ProgramState& state, std::string_view lines);
 
-// After the log has been opened on channel 1: the scratch log on channel 2,
-// created or emptied.
+// After the log has been opened on channel 1: the scratch log on channel
+// 2, a new file of the run's own. A scratch name that is the log is error
+// 55 and a directory of that name 75, nothing removed; anything else under
+// the name (a file, a link) is removed first, never followed.
 void OpenScratchLog(ProgramState& state);
 // While the scan shows nothing on the console, the scratch log may be
 // written behind it: a failure to write is then met later, at the latest
@@ -88,12 +113,17 @@ void PlainCopyStep(ProgramState& state, const LogRecord& record);
 // copying, the byte 26 that ended the data and everything behind it are
 // appended to the copy as they stand.
 void EndOfLogCopy(ProgramState& state);
-// After the scan's console totals: writes the scratch log out to the disk
-// and closes it, then runs the three commands and reports "Trimmed ...".
-// The rotation is refused when the old log would be the log itself or the
-// scratch log, and stops at the first command that fails; either way the
-// console shows a "Log not trimmed: " line and the run goes on. A failed
-// write of the scratch log is error 61 or 57.
+// After the scan's console totals, with the log still open on channel 1:
+// refuses the rotation when it could lose a record or a file the board
+// needs; else carries what the log gained into the scratch log, forces it
+// to the disk, runs the three commands, carries what the previous log
+// gained since into the new log, and reports "Trimmed ...". A refusal or
+// a failed command gives a "Log not trimmed: " line, leaves the log under
+// its name and removes the scratch log; the run goes on. A failed write of
+// the scratch log is error 61 or 57. Closes both channels.
 void RotateLog(ProgramState& state);
+// When the run stops before the rotation: the partial scratch log is
+// dropped unwritten and removed, so that the room it took is free again.
+void AbandonScratchLog(ProgramState& state) noexcept;
 
 }  // namespace xfersum

@@ -493,7 +493,7 @@ void TransferLogScanner(ProgramState& state) {
       }
     }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
-    const LogRecord copy{record, raw.bytes};
+    const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
 
     if (IsDatedRecord(record)) {
       if (trimming && !state.copying) CopyStartTest(state, copy);
@@ -514,8 +514,11 @@ void TransferLogScanner(ProgramState& state) {
   if (trimming) {
     EndOfLogCopy(state);
     SettleScratchLog(state);
+  } else {
+    // A trimmed log stays open until the rotation has carried over what
+    // the mailer appends meanwhile.
+    state.channels.CloseChannel(LogChannel);
   }
-  state.channels.CloseChannel(LogChannel);
 
   for (std::int32_t i = 1; i <= table.count; ++i) {
     AddChecked(totals.grand_out_total, table.direction_totals[i][1]);

@@ -10,18 +10,36 @@ namespace xfersum {
 // What a rotation command does, besides its text: an outside interpreter
 // gets the text, the built-in one carries out the action itself, on the
 // names as written in the settings (backslashes are directory separators).
+//
+// The built-in actions make the rotation a transaction: at no moment is a
+// record of the log outside the file under the log's name and the file
+// under the old name.
+// - DeleteIfExists: removes `source`; a missing file is done.
+// - GiveOldName ("REN log old"): gives the file `source` the name `target`
+//   as well, a hard link that fails when `target` exists; where the file
+//   system cannot link, a copy made under `target` (created exclusively,
+//   synced).
+// - SwapIntoPlace ("REN scratch base"): exchanges the files of `source`
+//   and `target` in one step; `source` must then hold the file that
+//   `check` holds (the previous log), and its name is removed. If it does
+//   not, the two are exchanged back and the command fails, about the log
+//   (the log was replaced during the run). The directory is then forced
+//   to the disk.
 struct RotationCommand {
-  enum class Action { DeleteIfExists, Rename };
+  enum class Action { DeleteIfExists, GiveOldName, SwapIntoPlace };
   std::string text;      // the command exactly as built, e.g. "REN A B>NUL"
-  Action action = Action::Rename;
-  std::string source;    // the file to delete, or the file to rename
-  std::string target;    // the new path of the renamed file, its directory
-                         // included (Rename only)
+  Action action = Action::DeleteIfExists;
+  std::string source;    // the file to delete, link or swap
+  std::string target;    // the other name, its directory included
+  std::string check;     // SwapIntoPlace: the name of the previous log
 };
 
 struct CommandOutcome {
   bool done = true;
   std::string reason;  // why it failed, e.g. "Permission denied", "exit status 1"
+  // The failure is about the log rather than the command: the console
+  // names the log in the command's place.
+  bool about_log = false;
 };
 
 class CommandInterpreter {
@@ -31,6 +49,10 @@ class CommandInterpreter {
   // semantics: deleting a file that does not exist is done, and a rename
   // never replaces an existing file but fails instead.
   virtual CommandOutcome Run(const RotationCommand& command) = 0;
+  // Whether the commands are carried out by the built-in steps, which
+  // leave no half-done rotation; an outside interpreter's outcome is
+  // checked after its commands.
+  virtual bool BuiltIn() const = 0;
 };
 
 }  // namespace xfersum

@@ -89,6 +89,11 @@ class InputFile {
     const std::size_t at = bytes.find(mark);
     return at == std::string_view::npos ? bytes.size() : at;
   }
+  // Reads up to `size` bytes at `offset` of the file, whatever has been
+  // read so far and without moving on: 0 only at or beyond the physical
+  // end, which moves on as the file grows. For going back over bytes
+  // already read, and for the bytes a file gains while it is open.
+  virtual std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) = 0;
   virtual FileIdentity Identity() const = 0;
 
  private:
@@ -125,15 +130,33 @@ class OutputFile {
   virtual FileIdentity Identity() const = 0;
 };
 
+// What a name stands for, the name itself not followed when it is a link.
+enum class NameKind { Missing, File, Directory, Link, Other };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file for reading.
+  // Opens an existing regular file for reading; anything else (a FIFO, a
+  // device, a directory) is error 75, found without waiting on it.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
   // Creates the file, or empties it when it exists.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
+  // Creates a new file under a name that nothing stands under, never
+  // through a link; every write goes to the file's end. Anything under the
+  // name already is error 75.
+  virtual std::unique_ptr<OutputFile> CreateNew(const std::string& name) = 0;
+  // Opens an existing file for writing at its end, not through a link.
+  virtual std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) = 0;
   // The identity of the file the name reaches, if it exists.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
+  // What stands under the name itself.
+  virtual NameKind KindOf(const std::string& name) = 0;
+  // Whether two names reach the same file: the same path once both are
+  // made absolute, separators and "." and ".." resolved (letter case
+  // ignored where the host ignores it), or existing names of one file.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Gives the file `from` the name `to`, replacing what stands there.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Removes the file where the host allows it. Nothing depends on the
   // removal, so a file that does not exist or cannot be removed is left as
   // it is, without a failure.

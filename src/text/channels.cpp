@@ -18,10 +18,11 @@ ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
 bool ByteSource::Fill() {
   if (data_ended_ || physical_end_) return false;
   if (capture_) {
-    capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
+    AppendCaptured(pos_);
     capture_from_ = 0;
     capture_refilled_ = true;
   }
+  block_start_ += raw_len_;
   pos_ = 0;
   len_ = 0;
   const InputFile::Block block = file_->ReadBlock(block_size_, EndOfData);
@@ -35,25 +36,6 @@ bool ByteSource::Fill() {
   len_ = block.first_mark;
   data_ended_ = len_ < raw_len_;
   return len_ > 0;
-}
-
-std::string ByteSource::Trailer() {
-  if (!AtEnd() || !data_ended_) return {};
-  std::string rest(block_.data() + len_, raw_len_ - len_);
-  len_ = raw_len_;
-  pos_ = raw_len_;
-  while (!physical_end_) {
-    block_ = file_->ReadBlock(block_size_, EndOfData).bytes;
-    note_ = nullptr;
-    if (block_.empty()) {
-      physical_end_ = true;
-    } else {
-      rest.append(block_);
-    }
-  }
-  pos_ = len_ = raw_len_ = 0;
-  note_ = nullptr;
-  return rest;
 }
 
 void CheckFileName(std::string_view name) {
@@ -89,7 +71,7 @@ void Channels::OpenForReading(const std::string& name, int channel) {
   channels_[channel] = std::move(c);
 }
 
-void Channels::OpenForWriting(const std::string& name, int channel) {
+void Channels::OpenForWriting(const std::string& name, int channel, WriteMode mode) {
   CheckChannelNumber(channel);
   CheckFileName(name);
   if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
@@ -99,7 +81,7 @@ void Channels::OpenForWriting(const std::string& name, int channel) {
     }
   }
   auto c = std::make_unique<Channel>();
-  c->output = files_.OpenForWriting(name);
+  c->output = mode == WriteMode::CreateNew ? files_.CreateNew(name) : files_.OpenForWriting(name);
   c->identity = c->output->Identity();
   c->buffer.reserve(WriteBufferSize);
   c->spare.reserve(WriteBufferSize);
@@ -133,6 +115,18 @@ void Channels::CloseAllQuietly() {
       // The program is stopping; what could not be written stays unwritten.
     }
     channels_[channel].reset();
+  }
+}
+
+void Channels::Discard(int channel) noexcept {
+  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  std::unique_ptr<Channel> c = std::move(channels_[channel]);
+  if (c->output) {
+    try {
+      c->output->Close();
+    } catch (...) {
+      // Nothing of it is wanted any more.
+    }
   }
 }
 

@@ -40,15 +40,19 @@ class ByteSource {
   void Consume(std::size_t n) { pos_ += n; }
 
   // From BeginCapture to EndCapture every byte consumed is appended to the
-  // sink, a run at a time: when the block is refilled, and at the end. A
-  // read that fails between them calls DropCapture, which appends nothing.
-  void BeginCapture(std::string* sink) {
+  // sink, a run at a time: when the block is refilled, and at the end, as
+  // long as the sink stays within `limit` bytes; past it nothing more is
+  // appended and the capture is incomplete (CaptureComplete). A read that
+  // fails between them calls DropCapture, which appends nothing.
+  void BeginCapture(std::string* sink, std::size_t limit = static_cast<std::size_t>(-1)) {
     capture_ = sink;
     capture_from_ = pos_;
     capture_refilled_ = false;
+    capture_limit_ = limit;
+    capture_complete_ = true;
   }
   void EndCapture() {
-    if (capture_) capture_->append(block_.data() + capture_from_, pos_ - capture_from_);
+    if (capture_) AppendCaptured(pos_);
     capture_ = nullptr;
   }
   // The same for a sink that was empty at BeginCapture, giving what the
@@ -57,17 +61,23 @@ class ByteSource {
   std::string_view EndCaptureAsView() {
     std::string_view taken(block_.data() + capture_from_, pos_ - capture_from_);
     if (capture_ && capture_refilled_) {
-      capture_->append(taken);
+      AppendCaptured(pos_);
       taken = *capture_;
     }
     capture_ = nullptr;
     return taken;
   }
   void DropCapture() noexcept { capture_ = nullptr; }
+  // Whether the last capture took every byte consumed.
+  bool CaptureComplete() const { return capture_complete_; }
 
-  // Bytes of the file from the byte 26 that ended the data to the physical
-  // end; empty when the data ran to the physical end.
-  std::string Trailer();
+  // Where in the file the next unread byte stands.
+  std::uint64_t Offset() const { return block_start_ + pos_; }
+  // At the end of the data: where they end, and whether a byte 26 ended
+  // them there (the bytes from it on are left unread).
+  bool EndedAtMark() { return AtEnd() && data_ended_; }
+  // The file, for reading bytes again or beyond what the reader took.
+  InputFile& File() { return *file_; }
 
   FileIdentity Identity() const { return file_->Identity(); }
 
@@ -83,6 +93,14 @@ class ByteSource {
 
  private:
   bool Fill();
+  void AppendCaptured(std::size_t to) {
+    const std::size_t n = to - capture_from_;
+    if (capture_complete_ && capture_->size() + n <= capture_limit_) {
+      capture_->append(block_.data() + capture_from_, n);
+    } else {
+      capture_complete_ = false;
+    }
+  }
 
   std::unique_ptr<InputFile> file_;
   std::size_t block_size_;
@@ -91,6 +109,9 @@ class ByteSource {
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
   bool capture_refilled_ = false;  // the block was refilled during the capture
+  std::size_t capture_limit_ = 0;
+  bool capture_complete_ = true;
+  std::uint64_t block_start_ = 0;  // where block_ begins in the file
   std::size_t pos_ = 0;
   std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
   std::size_t raw_len_ = 0;    // bytes in the block
@@ -107,12 +128,20 @@ class Channels {
   void set_read_block_size(std::size_t size) { read_block_size_ = size; }
 
   void OpenForReading(const std::string& name, int channel);
-  void OpenForWriting(const std::string& name, int channel);
+  // Replace: the file is created, or emptied. CreateNew: a new file under
+  // a name nothing stands under, written at its end (FileSystem::CreateNew).
+  enum class WriteMode { Replace, CreateNew };
+  void OpenForWriting(const std::string& name, int channel, WriteMode mode = WriteMode::Replace);
   // Writes out what is buffered and releases the file; a channel that is
   // not open is ignored.
   void CloseChannel(int channel);
   // Closes every open channel, ignoring any failure (the stop report).
   void CloseAllQuietly();
+  // Releases a channel without writing out what its buffer holds,
+  // ignoring any failure.
+  void Discard(int channel) noexcept;
+  // The file an open channel reads or writes.
+  FileIdentity Identity(int channel) { return Existing(channel).identity; }
 
   // The reading side of an open channel: 52 when not open, 62 when open for
   // writing. The reader asks for it at every field it reads by the full

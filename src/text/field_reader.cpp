@@ -49,8 +49,9 @@ void SkipFieldEnd(ByteSource& in) {
 // ends normally; a read that fails appends nothing.
 class CaptureScope {
  public:
-  CaptureScope(ByteSource& in, std::string* sink) : in_(in) {
-    if (sink != nullptr) in_.BeginCapture(sink);
+  CaptureScope(ByteSource& in, std::string* sink, std::size_t limit = static_cast<std::size_t>(-1))
+      : in_(in) {
+    if (sink != nullptr) in_.BeginCapture(sink, limit);
   }
   ~CaptureScope() { in_.DropCapture(); }
   CaptureScope(const CaptureScope&) = delete;
@@ -122,8 +123,12 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
 
 std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed* consumed) {
   ByteSource& in = channels_.Reading(channel);
-  if (consumed != nullptr) consumed->spill.clear();
-  CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_);
+  if (consumed != nullptr) {
+    consumed->spill.clear();
+    consumed->begin = in.Offset();
+  }
+  CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_,
+                       consumed != nullptr ? ConsumedKeptWhole : static_cast<std::size_t>(-1));
   std::string_view field;
   if (const std::size_t taken = UsualField(in.Window(), field); taken != 0) {
     in.Consume(taken);
@@ -141,6 +146,9 @@ std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed
   }
   if (consumed != nullptr) {
     consumed->bytes = capture.FinishAsView();
+    consumed->size = in.Offset() - consumed->begin;
+    consumed->complete = in.CaptureComplete();
+    if (!consumed->complete) consumed->bytes = {};
     if (capture_ != nullptr) capture_->append(consumed->bytes);
   } else {
     capture.Finish();

@@ -62,10 +62,17 @@ class FieldReader {
 
   // The bytes a read consumed, the field's end included, for a copy that
   // keeps records as they stood: a view of the reader's block when the
-  // read stayed inside it, else of `spill`, where they are collected.
+  // read stayed inside it, else of `spill`, where they are collected up to
+  // ConsumedKeptWhole bytes. Beyond that (a run of NUL bytes, which no
+  // field keeps, can be of any length) `complete` is false and only where
+  // they lie in the file is known: `size` bytes from `begin`.
+  static constexpr std::size_t ConsumedKeptWhole = 1 << 20;
   struct Consumed {
     std::string_view bytes;
     std::string spill;
+    std::uint64_t begin = 0;
+    std::uint64_t size = 0;
+    bool complete = true;
   };
   // ReadText without a text per field, for a loop over a long file: a view
   // of the field where it stands in the reader's block, or, for a field
@@ -98,8 +105,13 @@ class FieldReader {
       std::string_view field;
       const std::size_t taken = reader_.capture_ == nullptr ? InlineUsualField(window, field) : 0;
       if (taken == 0) return reader_.ReadText(channel_, spill, consumed);
+      if (consumed != nullptr) {
+        consumed->bytes = std::string_view(window.data(), taken);
+        consumed->begin = in_.Offset();
+        consumed->size = taken;
+        consumed->complete = true;
+      }
       in_.Consume(taken);
-      if (consumed != nullptr) consumed->bytes = std::string_view(window.data(), taken);
       return field;
     }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/posix/host_name.h"
 #include "text/run_error.h"
@@ -45,29 +47,11 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-// A rename that fails with EEXIST when the target exists, as DOS does; 0,
-// or the errno of the failure.
-int RenameNoReplace(const std::string& source, const std::string& target) {
-#if defined(RENAME_NOREPLACE)
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  // EINVAL also means the file system does not know the flag; ENOSYS an
-  // old kernel. Both go the way of link and unlink below.
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-#elif defined(RENAME_EXCL)
-  if (::renamex_np(source.c_str(), target.c_str(), RENAME_EXCL) == 0) return 0;
-  if (errno != ENOTSUP && errno != EINVAL) return errno;
-#endif
-  // A new link never replaces an existing name. Until the old name is gone
-  // the file has both, so no failure here can lose it.
-  if (::link(source.c_str(), target.c_str()) != 0) return errno;
-  if (::unlink(source.c_str()) != 0) {
-    const int failure = errno;
-    ::unlink(target.c_str());
-    return failure;
-  }
-  return 0;
+bool SameFileAt(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 CommandOutcome DeleteIfExists(const RotationCommand& command) {
@@ -78,25 +62,129 @@ CommandOutcome DeleteIfExists(const RotationCommand& command) {
   return Failed(errno);
 }
 
-CommandOutcome Rename(const RotationCommand& command) {
+int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A copy of `source` made under `target`, which must not exist, and
+// forced to the disk: 0, or the errno of the failure, with nothing left
+// under `target`.
+int CopyExclusive(const std::string& source, const std::string& target) {
+  const int in = OpenRetrying(source, O_RDONLY | O_NOFOLLOW);
+  if (in < 0) return errno;
+  const int out = OpenRetrying(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (out < 0) {
+    const int failure = errno;
+    ::close(in);
+    return failure;
+  }
+  int failure = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = errno;
+      break;
+    }
+    if (got == 0) break;
+    const char* data = buffer.data();
+    std::size_t left = static_cast<std::size_t>(got);
+    while (left > 0 && failure == 0) {
+      const ssize_t done = ::write(out, data, left);
+      if (done > 0) {
+        data += done;
+        left -= static_cast<std::size_t>(done);
+      } else if (done == 0) {
+        failure = ENOSPC;
+      } else if (errno != EINTR) {
+        failure = errno;
+      }
+    }
+    if (failure != 0) break;
+  }
+  if (failure == 0 && ::fsync(out) != 0) failure = errno;
+  if (::close(out) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  ::close(in);
+  if (failure != 0) ::unlink(target.c_str());
+  return failure;
+}
+
+bool CannotLink(int failure) {
+  return failure == EPERM || failure == EOPNOTSUPP || failure == ENOTSUP || failure == EMLINK ||
+         failure == EXDEV;
+}
+
+CommandOutcome GiveOldName(const RotationCommand& command) {
   const std::string source = HostName(command.source);
   const std::string target = HostName(command.target);
-  if (const int failure = RenameNoReplace(source, target)) return Failed(failure);
-  // The new name must survive a power failure before the next command
-  // takes the old one.
-  const std::string target_directory = DirectoryOf(target);
-  const std::string source_directory = DirectoryOf(source);
-  SyncDirectory(target_directory);
-  if (source_directory != target_directory) SyncDirectory(source_directory);
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    if (!CannotLink(errno)) return Failed(errno);
+    if (const int failure = CopyExclusive(source, target)) return Failed(failure);
+  }
+  // The new name survives a power failure before the swap takes the log's.
+  SyncDirectory(DirectoryOf(target));
   return {};
+}
+
+CommandOutcome ReplacedDuringTheRun() {
+  return CommandOutcome{false, "the log was replaced during the run", true};
+}
+
+// Where the file system cannot exchange two names: the same check just
+// before a rename that replaces (not atomic: the log may be replaced
+// between the two).
+CommandOutcome RenameOverChecked(const std::string& source, const std::string& target,
+                                 const std::string& check) {
+  if (!SameFileAt(target, check)) return ReplacedDuringTheRun();
+  if (::rename(source.c_str(), target.c_str()) != 0) return Failed(errno);
+  return {};
+}
+
+CommandOutcome SwapIntoPlace(const RotationCommand& command) {
+  const std::string source = HostName(command.source);
+  const std::string target = HostName(command.target);
+  const std::string check = HostName(command.check);
+  CommandOutcome outcome;
+#if defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (SameFileAt(source, check)) {
+      ::unlink(source.c_str());
+    } else {
+      // What stood under the log's name is not the log the run read:
+      // it goes back, and the copy stays the scratch file.
+      ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+      outcome = ReplacedDuringTheRun();
+    }
+  } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    // The file system, or the kernel, cannot exchange.
+    outcome = RenameOverChecked(source, target, check);
+  } else {
+    outcome = Failed(errno);
+  }
+#else
+  outcome = RenameOverChecked(source, target, check);
+#endif
+  const std::string target_directory = DirectoryOf(target);
+  SyncDirectory(target_directory);
+  if (const std::string source_directory = DirectoryOf(source); source_directory != target_directory) {
+    SyncDirectory(source_directory);
+  }
+  return outcome;
 }
 
 CommandOutcome RunBuiltIn(const RotationCommand& command) {
   switch (command.action) {
     case RotationCommand::Action::DeleteIfExists:
       return DeleteIfExists(command);
-    case RotationCommand::Action::Rename:
-      return Rename(command);
+    case RotationCommand::Action::GiveOldName:
+      return GiveOldName(command);
+    case RotationCommand::Action::SwapIntoPlace:
+      return SwapIntoPlace(command);
   }
   return {};
 }
@@ -140,10 +228,18 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
 
 }  // namespace
 
-CommandOutcome PosixCommandInterpreter::Run(const RotationCommand& command) {
+namespace {
+const char* OutsideInterpreter() {
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec != nullptr && comspec[0] != '\0') return RunOutside(comspec, command);
+  return comspec != nullptr && comspec[0] != '\0' ? comspec : nullptr;
+}
+}  // namespace
+
+CommandOutcome PosixCommandInterpreter::Run(const RotationCommand& command) {
+  if (const char* comspec = OutsideInterpreter()) return RunOutside(comspec, command);
   return RunBuiltIn(command);
 }
+
+bool PosixCommandInterpreter::BuiltIn() const { return OutsideInterpreter() == nullptr; }
 
 }  // namespace xfersum

@@ -6,11 +6,13 @@
 // reason "exit status N". A program that cannot be started is error 5.
 //
 // With COMSPEC unset or empty, the built-in interpreter carries out the
-// command's action itself, with DOS semantics: deleting a file that does
-// not exist is done; a rename never replaces an existing file, it fails
-// with the host's text for EEXIST. After each rename the directories
-// involved are forced to the disk. A failure's reason is the host's error
-// text (strerror).
+// command's action itself (command_interpreter.h): deleting a file that
+// does not exist is done; the old name is a hard link (a synced copy where
+// the file system cannot link), which fails with the host's text for
+// EEXIST when the name exists; the scratch file takes the log's place by
+// renameat2 with RENAME_EXCHANGE, checked against the previous log. The
+// directories involved are forced to the disk. A failure's reason is the
+// host's error text (strerror).
 #pragma once
 
 #include "platform/command_interpreter.h"
@@ -20,6 +22,7 @@ namespace xfersum {
 class PosixCommandInterpreter : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand& command) override;
+  bool BuiltIn() const override;
 };
 
 }  // namespace xfersum

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/host_name.h"
 #include "platform/posix/read_ahead.h"
@@ -157,6 +158,12 @@ class PosixInputFile : public InputFile {
     examiner_ = examiner;
     InputFile::ExamineBlocks(examiner);
     if (ahead_) ahead_->ExamineBlocks(examiner);
+  }
+
+  std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
+    const long got = ReadAtRetrying(fd_, buffer, size, offset);
+    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    return static_cast<std::size_t>(got);
   }
 
   FileIdentity Identity() const override { return identity_; }
@@ -316,21 +323,28 @@ class PosixOutputFile : public OutputFile {
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
   const std::string host_name = HostName(name);
-  const int fd = OpenRetrying(host_name, O_RDONLY | O_CLOEXEC);
+  // Not blocking at the open, so that a FIFO without a writer cannot hang
+  // the run before it is found not to be a regular file.
+  const int fd = OpenRetrying(host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) ThrowOpenForReading(errno, host_name);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  const bool long_regular_file =
-      S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) >= LongFile;
-  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info), long_regular_file);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    throw RunError(error::PathFileAccessError);
+  }
+  const bool long_file = static_cast<std::uint64_t>(info.st_size) >= LongFile;
+  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info), long_file);
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
-  const std::string host_name = HostName(name);
-  const int fd = OpenRetrying(host_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
+  const int fd = OpenRetrying(HostName(name), flags | O_CLOEXEC, 0666);
   if (fd < 0) ThrowOpenForWriting(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -340,10 +354,71 @@ std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& n
   return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info));
 }
 
+// A path made absolute from the current directory, with ".", ".." and
+// doubled slashes resolved by the text alone.
+std::string LexicalAbsolute(const std::string& host_name) {
+  std::string path = host_name;
+  if (path.empty() || path[0] != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    path = std::string(cwd) + "/" + path;
+  }
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
+  return OpenOutput(name, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::CreateNew(const std::string& name) {
+  return OpenOutput(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::OpenForAppending(const std::string& name) {
+  return OpenOutput(name, O_WRONLY | O_APPEND | O_NOFOLLOW);
+}
+
 std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {
   struct stat info {};
   if (::stat(HostName(name).c_str(), &info) != 0) return std::nullopt;
   return IdentityFromStat(info);
+}
+
+NameKind PosixFileSystem::KindOf(const std::string& name) {
+  struct stat info {};
+  if (::lstat(HostName(name).c_str(), &info) != 0) return NameKind::Missing;
+  if (S_ISLNK(info.st_mode)) return NameKind::Link;
+  if (S_ISDIR(info.st_mode)) return NameKind::Directory;
+  if (S_ISREG(info.st_mode)) return NameKind::File;
+  return NameKind::Other;
+}
+
+bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
+  if (LexicalAbsolute(HostName(a)) == LexicalAbsolute(HostName(b))) return true;
+  const std::optional<FileIdentity> first = IdentityOf(a);
+  const std::optional<FileIdentity> second = IdentityOf(b);
+  return first && second && *first == *second;
+}
+
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(HostName(from).c_str(), HostName(to).c_str()) != 0) ThrowOpenForWriting(errno);
 }
 
 void PosixFileSystem::Remove(const std::string& name) { ::unlink(HostName(name).c_str()); }

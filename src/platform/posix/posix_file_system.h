@@ -10,14 +10,21 @@ namespace xfersum {
 class PosixFileSystem : public FileSystem {
  public:
   // Reading: a missing file is 53 when its directory exists and 76 when
-  // not; a directory, or access refused, is 75; a lock conflict 70; no
+  // not; anything but a regular file, or access refused, is 75; a lock conflict 70; no
   // free descriptor 67; EIO 57; any other failure 53.
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   // Writing: a missing directory is 76; a directory, a read-only file or
   // access refused 75; a lock conflict 70; no free descriptor, or no room
   // for a new file in the directory, 67; EIO 57; any other failure 75.
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
+  // Creating anew never follows a link and fails (75) on an existing name.
+  std::unique_ptr<OutputFile> CreateNew(const std::string& name) override;
+  std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override;
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  NameKind KindOf(const std::string& name) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  // A failure is the error of opening for writing.
+  void Rename(const std::string& from, const std::string& to) override;
   // A missing file is no failure; otherwise the errors of opening for
   // writing (a missing directory is no failure either).
   void Remove(const std::string& name) override;
