@@ -366,7 +366,7 @@ TEST(CommandLineCheck, WhatARunDoes) {
        {},
        {"  log: counted, then trimmed to 7 days; the copy is made in [SCRATCH.LOG]",
         "    Warning: old_log_name is empty, so the log cannot be renamed to it: a run",
-        "    is left in [SCRATCH.LOG]"}},
+        "    shows \"Log not trimmed\" and the log stays as it was"}},
       {"conference list of five lines",
        DemoSettings(),
        {{"confs.lst", CrLf({"1", "2", "3", "4", "5"})}},
@@ -461,8 +461,7 @@ TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {
        {"    are one file: the old log would be the scratch file, so a run does not trim the log"}},
       {"the old log named like the status file",
        {{14, "status.dat"}},
-       {"    are one file: trimming would delete the status file and keep the previous log in its "
-        "place"}},
+       {"    are one file: a run refuses to trim the log, which would delete the status file"}},
       {"two bulletins with one name, a slash and a backslash",
        {{9, "BULL\\last.txt"}, {10, "BULL/last.txt"}},
        {"  Warning: the ANSI last transfer bulletin [BULL\\last.txt] (9 last_ansi_file)",

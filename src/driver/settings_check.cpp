@@ -402,7 +402,7 @@ std::string Consequence(const NamedFile& a, const NamedFile& b) {
     if (other.use == Use::Scratch) {
       return "the old log would be the scratch file, so a run does not trim the log";
     }
-    return "trimming would delete " + other.what + " and keep the previous log in its place";
+    return "a run refuses to trim the log, which would delete " + other.what;
   }
   if (a.use == Use::Scratch || b.use == Use::Scratch) {
     const NamedFile& other = a.use == Use::Scratch ? b : a;
@@ -410,7 +410,7 @@ std::string Consequence(const NamedFile& a, const NamedFile& b) {
       return "a run would stop with " + ErrorText(error::FileAlreadyOpen) +
              " when it starts the copy";
     }
-    return "the copy of the log would overwrite " + other.what;
+    return "a run removes " + other.what + " to make its copy of the log there";
   }
   return "a run reads the one file for both";
 }
@@ -570,8 +570,7 @@ void Outline(Report& r, const Settings& s, const Findings& f) {
     if (s.old_log_name.empty()) {
       // The rotation's commands name no old log: the rename fails.
       r.Line("    Warning: old_log_name is empty, so the log cannot be renamed to it: a run");
-      r.Line("    shows \"Log not trimmed\", the log stays as it was and the trimmed copy");
-      r.Line("    is left in " + Bracketed(ScratchName(s)));
+      r.Line("    shows \"Log not trimmed\" and the log stays as it was");
     } else {
       r.Line("    and the previous log is kept as " + Bracketed(OldLogName(s)));
     }
