@@ -1,0 +1,31 @@
+// Full paths and their comparison.
+#include "platform/win32/win32_paths.h"
+
+#include <windows.h>
+
+namespace xfersum {
+
+std::wstring FullPath(const std::wstring& name) {
+  if (name.empty()) return name;
+  DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  while (size > 0) {
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0) break;
+    if (length < size) {
+      full.resize(length);
+      return full;
+    }
+    size = length;  // the current directory changed between the calls
+  }
+  return name;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  const std::wstring first = FullPath(a);
+  const std::wstring second = FullPath(b);
+  return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace xfersum

@@ -1,0 +1,8 @@
+# The tests of the Windows build, run under Wine (CMAKE_CROSSCOMPILING_EMULATOR)
+# in a Wine prefix of the build directory's own.
+set(XFERSUM_WINE_ENVIRONMENT "WINEDEBUG=-all" "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix")
+
+# The unit tests: the platform-neutral ones and the Windows host layer's.
+add_test(NAME windows_unit_tests COMMAND xfersum_tests)
+set_tests_properties(windows_unit_tests PROPERTIES ENVIRONMENT "${XFERSUM_WINE_ENVIRONMENT}")
+target_include_directories(xfersum_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
