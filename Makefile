@@ -1,12 +1,13 @@
 # Top-level commands. `make run` builds XFERSUM and runs it on the demo
 # board laid out afresh under build/demo/; `make test` builds and runs every
 # test through ctest. Both first check (and on a fresh machine install)
-# what they need.
+# what they need. `make windows` cross-builds build-windows/xfersum.exe, and
+# `make test-windows` runs the Windows build's tests under Wine.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= Release
 
-.PHONY: all build run test test-sanitize bench bench-scan prerequisites clean
+.PHONY: all build run test test-sanitize windows test-windows bench bench-scan prerequisites clean
 
 all: build
 
@@ -35,6 +36,29 @@ test-sanitize: prerequisites
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The Windows build: mingw-w64 from this machine, statically linked. Its
+# tests run under Wine, in a Wine prefix of the build directory's own,
+# made once; the whole-run tests compare every file xfersum.exe writes
+# with what the Linux build in $(BUILD_DIR) writes on a copy of the same
+# board.
+WINDOWS_DIR ?= build-windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -Wno-dev -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DXFERSUM_LINUX_BINARY=$(abspath $(BUILD_DIR))/xfersum
+
+windows:
+	@sh scripts/prerequisites.sh windows
+	@$(WINDOWS_CMAKE) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS) --target xfersum
+
+test-windows:
+	@sh scripts/prerequisites.sh windows windows-test
+	@$(MAKE) --no-print-directory build
+	@$(WINDOWS_CMAKE) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	@test -d $(WINDOWS_DIR)/wine-prefix || \
+	  WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
 # timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
 bench: build
@@ -48,4 +72,4 @@ bench-scan: prerequisites
 	@$(BUILD_DIR)/scan_benchmark
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

@@ -1,24 +1,51 @@
 #!/bin/sh
 # Checks what building XFERSUM needs: a C++20 compiler, make, CMake and
-# GoogleTest (the build includes the test suite). With the argument
-# "test", it also checks what running the tests needs: faketime (tests
-# that run the program at a fixed date), man-db (the manual page test) and
-# ansilove (the test that remakes the bulletin pictures).
+# GoogleTest (the build includes the test suite). Each argument adds what
+# one more command needs:
+#   test          running the tests: faketime (tests that run the program
+#                 at a fixed date), man-db (the manual page test) and
+#                 ansilove (the test that remakes the bulletin pictures);
+#   windows       the Windows cross build: mingw-w64's C++ compiler (the
+#                 posix flavour) and the GoogleTest sources;
+#   windows-test  running the Windows build's tests: Wine, 64-bit.
 #
-# What is missing is installed with apt-get when we are root or can use
-# sudo without a password; otherwise we stop and print the command to run.
+# Everything missing is installed in one round with apt-get when we are
+# root or can use sudo without a password; otherwise we stop and print the
+# command to run.
 set -u
 
 missing=""
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-command -v make >/dev/null 2>&1 || missing="$missing make"
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-if [ "${1:-}" = test ]; then
-  command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
-  command -v man >/dev/null 2>&1 || missing="$missing man-db"
-  command -v ansilove >/dev/null 2>&1 || missing="$missing ansilove"
-fi
+need() {
+  case " $missing " in
+    *" $1 "*) ;;
+    *) missing="$missing $1" ;;
+  esac
+}
+command -v g++ >/dev/null 2>&1 || need g++
+command -v make >/dev/null 2>&1 || need make
+command -v cmake >/dev/null 2>&1 || need cmake
+[ -f /usr/include/gtest/gtest.h ] || need libgtest-dev
+for what in "$@"; do
+  case $what in
+    test)
+      command -v faketime >/dev/null 2>&1 || need faketime
+      command -v man >/dev/null 2>&1 || need man-db
+      command -v ansilove >/dev/null 2>&1 || need ansilove
+      ;;
+    windows)
+      command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need g++-mingw-w64-x86-64-posix
+      [ -f /usr/src/googletest/CMakeLists.txt ] || need libgtest-dev
+      ;;
+    windows-test)
+      command -v wine >/dev/null 2>&1 || need wine
+      [ -x /usr/lib/wine/wine64 ] || need wine64
+      ;;
+    *)
+      echo "prerequisites.sh: unknown argument $what" >&2
+      exit 2
+      ;;
+  esac
+done
 
 [ -z "$missing" ] && exit 0
 

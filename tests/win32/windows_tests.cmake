@@ -6,3 +6,11 @@ set(XFERSUM_WINE_ENVIRONMENT "WINEDEBUG=-all" "WINEPREFIX=${CMAKE_BINARY_DIR}/wi
 add_test(NAME windows_unit_tests COMMAND xfersum_tests)
 set_tests_properties(windows_unit_tests PROPERTIES ENVIRONMENT "${XFERSUM_WINE_ENVIRONMENT}")
 target_include_directories(xfersum_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+
+# Helper programs of the whole-run tests.
+add_executable(record_args tests/win32/helpers/record_args.cpp)
+add_executable(test_helper tests/win32/helpers/test_helper.cpp)
+foreach(helper record_args test_helper)
+  target_compile_options(${helper} PRIVATE ${XFERSUM_WARNINGS})
+  set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
+endforeach()

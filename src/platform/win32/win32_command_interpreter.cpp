@@ -81,6 +81,14 @@ bool CannotLink(DWORD failure) {
 CommandOutcome GiveOldName(const RotationCommand& command) {
   const std::wstring source = WideName(command.source);
   const std::wstring target = WideName(command.target);
+  // As for REN, the log must be free to lose its name: a process that
+  // holds it without sharing deletion (a mailer that opens its log so)
+  // fails the command here, before the old name stands for the log and
+  // while nothing but the old log is changed.
+  const HANDLE free_to_rename = CreateFileW(source.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (free_to_rename == INVALID_HANDLE_VALUE) return Failed(GetLastError());
+  CloseHandle(free_to_rename);
   if (CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return {};
   const DWORD failure = GetLastError();
   if (!CannotLink(failure)) return Failed(failure);

@@ -114,10 +114,17 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, DWORD access, DW
 }  // namespace
 
 std::unique_ptr<InputFile> Win32FileSystem::OpenForReading(const std::string& name) {
-  const HANDLE handle = CreateFileW(WideName(name).c_str(), GENERIC_READ, ShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WideName(name);
+  // A device (CON, AUX, COM1, NUL, in any directory and with any
+  // extension where the system takes it so) could wait for input forever,
+  // or not open at all without a console: it is refused by its name,
+  // which the system resolves to the device's own.
+  if (IsDeviceName(wide)) throw RunError(error::PathFileAccessError);
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowOpenForReading(GetLastError());
-  // A device (CON, AUX, COM1, NUL) or a pipe could wait for input forever.
+  // Whatever else is not a disk file (a pipe, a device named by its
+  // device path) is found by its type.
   const std::optional<FileIdentity> identity =
       GetFileType(handle) == FILE_TYPE_DISK ? IdentityOfHandle(handle) : std::nullopt;
   if (!identity) {

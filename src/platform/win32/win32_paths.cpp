@@ -21,6 +21,11 @@ std::wstring FullPath(const std::wstring& name) {
   return name;
 }
 
+bool IsDeviceName(const std::wstring& name) {
+  const std::wstring full = FullPath(name);
+  return full.size() > 4 && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' && full[3] == L'\\';
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   const std::wstring first = FullPath(a);
   const std::wstring second = FullPath(b);

@@ -9,6 +9,9 @@ namespace xfersum {
 // current directory of its drive, slashes turned into backslashes, "."
 // and ".." resolved); the name itself when it cannot be made one.
 std::wstring FullPath(const std::wstring& name);
+// Whether the name stands for a device: its full path is in the device
+// namespace ("\\.\CON" for "CON", "sub\NUL" or "con.txt" alike).
+bool IsDeviceName(const std::wstring& name);
 // Whether two names have the same full path, letter case ignored.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 
