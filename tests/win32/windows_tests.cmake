@@ -14,3 +14,16 @@ foreach(helper record_args test_helper)
   target_compile_options(${helper} PRIVATE ${XFERSUM_WARNINGS})
   set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
 endforeach()
+
+# Whole runs of xfersum.exe, each group beside the Linux build's runs of
+# the same boards (XFERSUM_LINUX_BINARY, which make test-windows sets).
+set(XFERSUM_LINUX_BINARY "" CACHE FILEPATH "The Linux build of xfersum the Windows build is compared with")
+if(XFERSUM_LINUX_BINARY)
+  foreach(group boards comspec failures)
+    add_test(NAME windows_whole_runs_${group} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win32/whole_runs.sh
+      ${group} ${CMAKE_SOURCE_DIR} ${XFERSUM_LINUX_BINARY} $<TARGET_FILE:xfersum> ${CMAKE_BINARY_DIR}/helpers)
+    set_tests_properties(windows_whole_runs_${group} PROPERTIES ENVIRONMENT "${XFERSUM_WINE_ENVIRONMENT}")
+  endforeach()
+else()
+  message(STATUS "XFERSUM_LINUX_BINARY is not set: the whole runs of xfersum.exe are left out")
+endif()

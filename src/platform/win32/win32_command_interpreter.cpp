@@ -132,7 +132,8 @@ bool ReplaceOpenTarget(const std::wstring& source, const std::wstring& target) {
 // handle of the file is closed). A file that comes to stand under the
 // log's name between the two renames is left there, and the log's name is
 // not given back. 0, or the error of the failure.
-DWORD ReplaceByRenamingAway(const std::wstring& source, const std::wstring& target) {
+DWORD ReplaceByRenamingAway(const std::wstring& source, const std::wstring& target,
+                            const std::wstring& old_log) {
   const std::wstring away = target.substr(0, target.size() - BaseName(target).size()) + L"XFERSUM." +
                             std::to_wstring(GetCurrentProcessId());
   constexpr DWORD Through = MOVEFILE_WRITE_THROUGH;
@@ -142,7 +143,16 @@ DWORD ReplaceByRenamingAway(const std::wstring& source, const std::wstring& targ
     MoveFileExW(away.c_str(), target.c_str(), Through);
     return failure;
   }
-  DeleteFileW(away.c_str());
+  if (!DeleteFileW(away.c_str())) {
+    // A read-only log can be renamed but its name not removed; the file
+    // keeps its attributes under the old name.
+    const DWORD attributes = GetFileAttributesW(away.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        SetFileAttributesW(away.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+      DeleteFileW(away.c_str());
+      SetFileAttributesW(old_log.c_str(), attributes);
+    }
+  }
   return 0;
 }
 
@@ -154,7 +164,9 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
     return CommandOutcome{false, "the log was replaced during the run", true};
   }
   if (ReplaceOpenTarget(source, target)) return {};
-  if (const DWORD failure = ReplaceByRenamingAway(source, target)) return Failed(failure);
+  if (const DWORD failure = ReplaceByRenamingAway(source, target, WideName(command.check))) {
+    return Failed(failure);
+  }
   return {};
 }
 
