@@ -7,7 +7,8 @@
 #                 ansilove (the test that remakes the bulletin pictures);
 #   windows       the Windows cross build: mingw-w64's C++ compiler (the
 #                 posix flavour) and the GoogleTest sources;
-#   windows-test  running the Windows build's tests: Wine, 64-bit.
+#   windows-test  running the Windows build's tests: Wine, 64-bit, and tmux
+#                 (the console in a terminal).
 #
 # Everything missing is installed in one round with apt-get when we are
 # root or can use sudo without a password; otherwise we stop and print the
@@ -39,6 +40,7 @@ for what in "$@"; do
     windows-test)
       command -v wine >/dev/null 2>&1 || need wine
       [ -x /usr/lib/wine/wine64 ] || need wine64
+      command -v tmux >/dev/null 2>&1 || need tmux
       ;;
     *)
       echo "prerequisites.sh: unknown argument $what" >&2

@@ -9,6 +9,10 @@
 #   comspec   COMSPEC naming another program gets "/C" and each command, as
 #             on Linux; COMSPEC naming the system's cmd.exe in other letters
 #             leaves the rotation to the built-in steps;
+#   console   xfersum.exe in a console, in a terminal (tmux): the screen
+#             cleared, code page 437 shown as its characters, every file as
+#             the Linux build's; after an error stop the key prompt waits
+#             for a key, which is not echoed;
 #   failures  the host failures of the Windows error table, each with its
 #             run-time error and the log untouched (trimmed, where the file
 #             is a bulletin, written after the rotation); a mailer holding
@@ -119,6 +123,74 @@ comspec() {
   run_linux "$work/cmd-linux" "$work/cmd-linux.console"
   same_tree "$work/cmd-linux" "$work/cmd" "cmd.exe"
   cmp -s "$work/cmd-linux.console" "$work/cmd.console" || fail "cmd.exe: the consoles differ"
+}
+
+# Starts a command in a terminal of 100 by 40 of its own, which shows
+# EXITED when it is done, and waits (a minute at most) until the screen
+# shows the text.
+terminal() {
+  tmux -u new-session -d -s "$1" -x 100 -y 40 -c "$2" "$3; echo EXITED; sleep 600"
+}
+screen() { tmux capture-pane -p -t "$1"; }
+await_screen() {
+  waited=0
+  until screen "$1" | grep -qF -- "$2"; do
+    waited=$((waited + 1))
+    [ "$waited" -lt 600 ] || return 1
+    sleep 0.1
+  done
+}
+
+console() {
+  command -v tmux >/dev/null || { fail "tmux is not installed"; return; }
+  lay_out "$work/board"
+  # The board's name ends in four bytes of code page 437: light, medium
+  # and dark shade and C cedilla.
+  awk 'NR == 2 { sub(/\r$/, ""); printf "%s \260\261\262\200\r\n", $0; next } { print }' \
+    "$work/board/xfersum.cfg" >"$work/cfg" && mv "$work/cfg" "$work/board/xfersum.cfg"
+  cp -R "$work/board" "$work/linux"
+  cp -R "$work/board" "$work/windows"
+  cp -R "$work/board" "$work/stop"
+  rm "$work/stop/confs.lst"
+  run_linux "$work/linux" "$work/linux.console"
+  session=xfersum-$$
+  wine_command="echo JUNK; env LANG=C.UTF-8 WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all wine '$xfersum_exe'"
+  terminal "$session" "$work/windows" "$wine_command"
+  if await_screen "$session" EXITED; then
+    screen "$session" >"$work/screen"
+    [ "$(sed -n 1p "$work/screen")" = "XFERSUM.EXE v1.32 by the XFERSUM authors" ] ||
+      fail "console: the screen does not begin with the banner"
+    ! grep -q JUNK "$work/screen" || fail "console: the screen was not cleared"
+    grep -qxF "Running on The Demo Board $(printf '\342\226\221\342\226\222\342\226\223\303\207') for DemoNet Network" \
+      "$work/screen" || fail "console: code page 437 not shown as its characters"
+    grep -qxF "  *** XFERSUM DONE! ***" "$work/screen" || fail "console: the run did not end"
+  else
+    fail "console: the run did not end in a minute"
+  fi
+  tmux kill-session -t "$session"
+  same_tree "$work/linux" "$work/windows" "console"
+
+  terminal "$session" "$work/stop" "$wine_command"
+  if await_screen "$session" "Hit any key to return to system"; then
+    ! screen "$session" | grep -q EXITED || fail "stop: no wait for a key"
+    # Wine's console turns the terminal's echo off while a program reads
+    # console input: the key is sent once the program reads, after its
+    # half-second pause (a key typed before that is echoed by the terminal
+    # itself, and Wine does not discard it).
+    pane_tty=$(tmux display -p -t "$session" '#{pane_tty}')
+    waited=0
+    until stty -F "$pane_tty" -a | grep -q -- ' -echo '; do
+      waited=$((waited + 1))
+      [ "$waited" -lt 600 ] || { fail "stop: the key is never read"; break; }
+      sleep 0.1
+    done
+    tmux send-keys -t "$session" q
+    await_screen "$session" EXITED || fail "stop: the key did not end the wait"
+    ! screen "$session" | grep -q q || fail "stop: the key was echoed"
+  else
+    fail "stop: no key prompt"
+  fi
+  tmux kill-session -t "$session"
 }
 
 # Holds FILE from another Windows process with the sharing given until

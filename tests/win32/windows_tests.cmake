@@ -19,7 +19,7 @@ endforeach()
 # the same boards (XFERSUM_LINUX_BINARY, which make test-windows sets).
 set(XFERSUM_LINUX_BINARY "" CACHE FILEPATH "The Linux build of xfersum the Windows build is compared with")
 if(XFERSUM_LINUX_BINARY)
-  foreach(group boards comspec failures)
+  foreach(group boards comspec console failures)
     add_test(NAME windows_whole_runs_${group} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win32/whole_runs.sh
       ${group} ${CMAKE_SOURCE_DIR} ${XFERSUM_LINUX_BINARY} $<TARGET_FILE:xfersum> ${CMAKE_BINARY_DIR}/helpers)
     set_tests_properties(windows_whole_runs_${group} PROPERTIES ENVIRONMENT "${XFERSUM_WINE_ENVIRONMENT}")
