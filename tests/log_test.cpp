@@ -405,16 +405,20 @@ TEST(LogScanner, BlockRules) {
        CrLf({today_out, Msgs("  6", "ADS")}), "| | out 0 in 0"},
       {"the last record of the log, without a line end",
        CrLf({today_out}) + Msgs("  6", "NETMAIL "), "3[7]=6 | T7=6 | out 6 in 0"},
-      {"a dated record right after a block is not examined",
+      {"an import right after an export block counts as IN of its own day",
        CrLf({today_out, Msgs(" 12", "GENERAL "), Dated("07-04-91", "Import"), Msgs("  3", "SYSOPS  ")}),
-       "1[7]=12 2[7]=3 | T7=15 | out 15 in 0"},
-      {"nor is one of a day outside the window",
-       CrLf({today_in, Msgs("  1", "GENERAL "), Dated("06-01-91", "Export"), Msgs("  2", "GENERAL ")}),
-       "1[8]=3 | T8=3 | out 0 in 3"},
-      {"a record between block and date lets the date be examined",
+       "1[7]=12 2[6]=3 | T6=3 T7=12 | out 12 in 3"},
+      {"a record between block and date changes nothing",
        CrLf({today_out, Msgs(" 12", "GENERAL "), "Session ended", Dated("07-04-91", "Import"),
              Msgs("  3", "SYSOPS  ")}),
        "1[7]=12 2[6]=3 | T6=3 T7=12 | out 12 in 3"},
+      {"a purge right after an import block counts nothing",
+       CrLf({today_in, Msgs("  4", "GENERAL "), Dated("07-05-91", "Purge"), Msgs(" 50", "GENERAL "),
+             Msgs(" 20", "SYSOPS  ")}),
+       "1[8]=4 | T8=4 | out 0 in 4"},
+      {"a day outside the window right after a block stops the counting",
+       CrLf({today_in, Msgs("  1", "GENERAL "), Dated("06-01-91", "Export"), Msgs("  2", "GENERAL ")}),
+       "1[8]=1 | T8=1 | out 0 in 1"},
       {"an examined date outside the window stops the counting",
        CrLf({today_out, Msgs("  1", "GENERAL "), "x", Dated("07-01-91", "Export"),
              Msgs("  2", "GENERAL ")}),
@@ -454,8 +458,8 @@ TEST(LogScanner, BlockPositionReachesTheSecondOfTwoEqualNames) {
 }
 
 // With trimming the scan hands every record to the copy: the dated record
-// right after a block still gets its copy-start test (the copy begins with
-// it), though the counting does not examine it.
+// right after a block gets its copy-start test (the copy begins with it)
+// and its category, as every dated record does.
 TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
   Board b;
   b.state.settings.keep_days = 1;
@@ -466,7 +470,7 @@ TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
                                      Msgs("  1", "GENERAL "), today_in, Msgs("  2", "SYSOPS  "),
                                      "Session ended"}));
   EXPECT_EQ(r.error, 0);
-  EXPECT_EQ(r.dump, "1[5]=1 2[5]=2 | T5=3 | out 3 in 0");
+  EXPECT_EQ(r.dump, "1[5]=1 2[8]=2 | T5=1 T8=2 | out 1 in 2");
   std::string sysops = "Messages";
   sysops.resize(20, ' ');
   sysops += "  2 in SYSOPS";
@@ -481,7 +485,7 @@ TEST(LogScanner, ConsoleLinesWhenRedirected) {
                                      Dated("07-05-91", "Import"), Msgs("  3", "SYSOPS  ")}));
   EXPECT_EQ(r.error, 0);
   // Redirected: neither glyphs nor the closing blank.
-  EXPECT_EQ(r.console, "\r\nCounting messages in LOG.TXT   \r\n  Messages Out:  15   Messages In:  0 \r\n");
+  EXPECT_EQ(r.console, "\r\nCounting messages in LOG.TXT   \r\n  Messages Out:  12   Messages In:  3 \r\n");
 }
 
 // ------------------------------------------------------ counts ahead
@@ -490,45 +494,78 @@ TEST(LogScanner, ConsoleLinesWhenRedirected) {
 // records (the first CR ends the record cut by the block's start): the
 // `run` case counts them in the category the scan brings, at the places
 // after its own; the `zero` case, for category 0, counts nothing until the
-// dated record behind "x" gives a category, and from there the two are
-// the same. The cut record at the end is left to the scan.
+// dated record gives a category, and from there the two are the same,
+// whether the dated record follows the run directly or behind "x". The
+// cut record at the end is left to the scan.
 TEST(LogBlockCounts, TheTwoCasesWhereABlockBegins) {
   Board b;
   ConferenceTable& t = b.state.conferences;
+  for (const bool between : {true, false}) {
+    SCOPED_TRACE(between ? "a record between run and date" : "the date right after the run");
+    SetConferences(t, kConferences);
+    std::vector<std::string> records = {Msgs("  5", "SYSOPS  "), Msgs("  2", "GENERAL ")};
+    if (between) records.push_back("x");
+    records.push_back(Dated("07-05-91", "Import"));
+    records.push_back(Msgs("  3", "NETMAIL "));
+    const std::string data = "ith 1:234/5\r\n" + CrLf(records) + Msgs("  9", "GENERAL ").substr(0, 20);
+    const BlockCounter counter(t, b.state.calendar);
+    const auto note = counter.NewNote();
+    counter.Examine(data, 4096, *note);
+    const auto& counts = static_cast<const BlockCounts&>(*note);
+    EXPECT_EQ(counts.start, std::string("ith 1:234/5\r\n").size());
+    EXPECT_EQ(counts.end, data.size() - 20);
+
+    struct Case {
+      const char* name;
+      ScanState before;
+      std::string dump;
+    };
+    const Case cases[] = {
+        {"in a run of category 7 at place 4", {7, true, 4}, "1[7]=2 2[7]=5 3[8]=3 | T7=7 T8=3 "},
+        {"category 5, no run", {5, false, 0}, "1[5]=2 2[5]=5 3[8]=3 | T5=7 T8=3 "},
+        {"category 0", {0, false, 0}, "3[8]=3 | T8=3 "},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetConferences(t, kConferences);
+      TrafficTotals totals;
+      ScanState state = c.before;
+      ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
+      EXPECT_EQ(Dump(t, totals), c.dump + "| out 0 in 0");
+      EXPECT_EQ(state.category, 8);
+      EXPECT_TRUE(state.after_counted);
+      EXPECT_EQ(state.block_position, 1);
+      // After a count below 0 nothing is taken.
+      EXPECT_FALSE(TakeBlockCounts(counts, false, t, totals, state));
+    }
+  }
+}
+
+// A block whose first field is a dated record: whatever the state the
+// scan brings, a run of another exchange among it, the counts are those
+// of the block's own exchanges, each dated record giving its category
+// also right after a counted block.
+TEST(LogBlockCounts, AFirstDatedFieldGivesTheCategoryWhateverCameBefore) {
+  Board b;
+  ConferenceTable& t = b.state.conferences;
   SetConferences(t, kConferences);
-  const std::string data = "ith 1:234/5\r\n" + CrLf({Msgs("  5", "SYSOPS  "), Msgs("  2", "GENERAL "), "x",
-                                                    Dated("07-05-91", "Import"), Msgs("  3", "NETMAIL ")}) +
-                           Msgs("  9", "GENERAL ").substr(0, 20);
+  const std::string data =
+      "5\r\n" + CrLf({Dated("07-05-91", "Purge"), Msgs(" 50", "GENERAL "), Dated("07-05-91", "Export"),
+                      Msgs("  4", "GENERAL "), Dated("07-04-91", "Import"), Msgs("  2", "SYSOPS  ")});
   const BlockCounter counter(t, b.state.calendar);
   const auto note = counter.NewNote();
-  counter.Examine(data, 4096, *note);
+  counter.Examine(data, 1, *note);
   const auto& counts = static_cast<const BlockCounts&>(*note);
-  EXPECT_EQ(counts.start, std::string("ith 1:234/5\r\n").size());
-  EXPECT_EQ(counts.end, data.size() - 20);
-
-  struct Case {
-    const char* name;
-    ScanState before;
-    std::string dump;
-    int category_after;
-  };
-  const Case cases[] = {
-      {"in a run of category 7 at place 4", {7, true, 4}, "1[7]=2 2[7]=5 3[8]=3 | T7=7 T8=3 ", 8},
-      {"category 5, no run", {5, false, 0}, "1[5]=2 2[5]=5 3[8]=3 | T5=7 T8=3 ", 8},
-      {"category 0", {0, false, 0}, "3[8]=3 | T8=3 ", 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  ASSERT_EQ(counts.end, data.size());
+  for (const ScanState before : {ScanState{7, true, 3}, ScanState{8, false, 0}, ScanState{0, false, 0}}) {
+    SCOPED_TRACE("category before " + std::to_string(before.category));
     SetConferences(t, kConferences);
     TrafficTotals totals;
-    ScanState state = c.before;
+    ScanState state = before;
     ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
-    EXPECT_EQ(Dump(t, totals), c.dump + "| out 0 in 0");
-    EXPECT_EQ(state.category, c.category_after);
-    EXPECT_TRUE(state.after_counted);
+    EXPECT_EQ(Dump(t, totals), "1[7]=4 2[6]=2 | T6=2 T7=4 | out 0 in 0");
+    EXPECT_EQ(state.category, 6);
     EXPECT_EQ(state.block_position, 1);
-    // After a count below 0 nothing is taken.
-    EXPECT_FALSE(TakeBlockCounts(counts, false, t, totals, state));
   }
 }
 
@@ -579,7 +616,7 @@ ScanResult PlainScan(const std::string& log, const std::vector<std::string>& con
     ScanState scan;
     while (!b.state.reader.AtEnd(1)) {
       const std::string record = b.state.reader.ReadText(1);
-      if (IsDatedRecord(record) && !scan.after_counted) scan.category = ClassifyTransfer(record, b.state.calendar);
+      if (IsDatedRecord(record)) scan.category = ClassifyTransfer(record, b.state.calendar);
       if (scan.category > 0 && IsMessagesRecord(record)) {
         scan.block_position = scan.after_counted ? scan.block_position + 1 : 1;
         CountMessagesRecord(t, b.state.totals, record, scan.block_position, scan.category);

@@ -2,10 +2,10 @@
 // the four days of the window to the conference table and the totals, and
 // hands each record to the log copy at the points where trimming needs it.
 //
-// A run of counted Messages records ends at the first record that is not
-// one, and that record is not examined for a date: the category of the
-// exchange stays, so later Messages records are counted under the
-// exchange before it. The log copy still sees its date.
+// Every dated record starts an exchange and gives the category its
+// Messages records are counted in (0: not counted), whatever came before
+// it; a run of counted Messages records ends at the first record that is
+// not one.
 //
 // Without a spinner, the blocks of the log are counted ahead by
 // BlockCounter (for a long log, on the threads that read them), and the
@@ -209,21 +209,15 @@ struct FollowedState {
   ScanState scan;
   bool place_follows = false;
 
-  bool operator==(const FollowedState& other) const {
-    // Without a counted record before, the place is set afresh at the next
-    // one.
-    return scan.category == other.scan.category && scan.after_counted == other.scan.after_counted &&
-           (!scan.after_counted ||
-            (scan.block_position == other.scan.block_position && place_follows == other.place_follows));
-  }
   BlockCounts::End AsEnd() const {
     return BlockCounts::End{scan.category, scan.after_counted, scan.block_position, place_follows};
   }
-  // A dated record, or any other field that the state does not count.
+  // A dated record: the category of its exchange, as in the scan.
   void Dated(std::string_view field, const Calendar& calendar) {
-    if (!scan.after_counted) scan.category = ClassifyTransfer(field, calendar);
+    scan.category = ClassifyTransfer(field, calendar);
     scan.after_counted = false;
   }
+  // Any other field that the state does not count.
   void Passed() { scan.after_counted = false; }
   // A Messages record: counted in this state's category unless that is 0.
   bool Counts() const { return scan.category > 0; }
@@ -240,12 +234,11 @@ struct FollowedState {
 class EntryWriter {
  public:
   explicit EntryWriter(BlockCounts& counts) : counts_(counts) {}
-  void Add(std::int32_t conference, std::int32_t count, int zero_category, int run_category) {
-    const auto zero = static_cast<std::uint8_t>(zero_category);
-    const auto run = static_cast<std::uint8_t>(run_category);
-    if (zero != open_.zero_category || run != open_.run_category) {
+  void Add(std::int32_t conference, std::int32_t count, int category) {
+    const auto c = static_cast<std::uint8_t>(category);
+    if (c != open_.category) {
       Close();
-      open_ = BlockCounts::Run{0, zero, run, 0};
+      open_ = BlockCounts::Run{0, c, 0};
     }
     counts_.entries.push_back(static_cast<std::uint32_t>(conference) | static_cast<std::uint32_t>(count) << 16);
     open_.sum += count;
@@ -257,7 +250,7 @@ class EntryWriter {
 
  private:
   BlockCounts& counts_;
-  BlockCounts::Run open_{0, 0, 0, 0};
+  BlockCounts::Run open_{0, 0, 0};
 };
 
 // The name of a Messages record, found at its place in a block (none when
@@ -297,45 +290,35 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
   try {
     EntryWriter entries(counts);
     if (std::size_t taken = UsualField(window(), field); taken != 0) counts.first_dated = IsDatedRecord(field);
-    // While the two cases are apart (the names are then all different,
-    // and a name is found as the same conference at any place).
-    for (bool apart = counts.run_known; apart;) {
+    // Up to the first dated record the `run` case counts the Messages
+    // records of a known conference, in the category the scan brings (the
+    // names are then all different, and a name is found as the same
+    // conference at any place); `zero` counts nothing there and stays as
+    // it began.
+    bool one_state = !counts.run_known;
+    while (!one_state) {
       const std::size_t taken = InlineUsualField(window(), field);
       if (taken == 0) break;
       if (IsDatedRecord(field)) {
-        zero.Dated(field, calendar_);
-        run.Dated(field, calendar_);
-      } else if (!IsMessagesRecord(field)) {
-        zero.Passed();
-        run.Passed();
+        one_state = true;  // read below
+        break;
+      }
+      if (IsMessagesRecord(field)) {
+        if (const std::int32_t i = ConferenceOf(table_, field, 0); i != 0) {
+          std::int32_t count = 0;
+          if (!UsualCount(field, count)) break;
+          entries.Add(i, count, BlockCounts::EntryCategory);
+        }
+        run.Counted();
       } else {
-        const bool zero_counts = zero.Counts();
-        const bool run_counts = run.Counts();
-        if (zero_counts || run_counts) {
-          if (const std::int32_t i = ConferenceOf(table_, field, zero_counts ? zero.NextPlace() : 0); i != 0) {
-            std::int32_t count = 0;
-            if (!UsualCount(field, count)) break;
-            entries.Add(i, count, zero_counts ? zero.scan.category : 0, run_counts ? run.scan.category : 0);
-          }
-        }
-        if (zero_counts) {
-          zero.Counted();
-        } else {
-          zero.Passed();
-        }
-        if (run_counts) {
-          run.Counted();
-        } else {
-          run.Passed();
-        }
+        run.Passed();
       }
       if (as_read) as_read = CopiedAsRead(field, window().substr(0, taken));
       pos += taken;
-      apart = !(zero == run);
-      if (!apart) run = zero;
     }
-    // From here on, or from the first block's beginning, one state.
-    if (!counts.run_known || zero == run) {
+    // From the first dated record on, or from the first block's
+    // beginning, one state.
+    if (one_state) {
       for (;;) {
         const std::size_t taken = InlineUsualField(window(), field);
         if (taken == 0) break;
@@ -345,7 +328,7 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
           if (const std::int32_t i = ConferenceOf(table_, field, zero.NextPlace()); i != 0) {
             std::int32_t count = 0;
             if (!UsualCount(field, count)) break;
-            entries.Add(i, count, zero.scan.category, zero.scan.category);
+            entries.Add(i, count, zero.scan.category);
           }
           zero.Counted();
         } else {
@@ -370,11 +353,12 @@ void BlockCounter::Examine(std::string_view data, std::uint64_t offset, BlockNot
 bool TakeBlockCounts(const BlockCounts& counts, bool natural_counts, ConferenceTable& table, TrafficTotals& totals,
                      ScanState& state) {
   if (!natural_counts) return false;
-  const bool zero = state.category == 0 || (!state.after_counted && counts.first_dated);
+  // A first field that is dated gives the category whatever the state.
+  const bool zero = state.category == 0 || counts.first_dated;
   if (!zero && !counts.run_known) return false;
   const auto category_of = [&](const BlockCounts::Run& run) -> int {
-    const int category = zero ? run.zero_category : run.run_category;
-    return category == BlockCounts::EntryCategory ? state.category : category;
+    if (run.category != BlockCounts::EntryCategory) return run.category;
+    return zero ? 0 : state.category;
   };
   // Every count is 0 or more, so each sum only grows, and none exceeds its
   // category's total or its direction's (the OUT categories are odd).
@@ -497,7 +481,7 @@ void TransferLogScanner(ProgramState& state) {
 
     if (IsDatedRecord(record)) {
       if (trimming && !state.copying) CopyStartTest(state, copy);
-      if (!scan.after_counted) scan.category = ClassifyTransfer(record, state.calendar);
+      scan.category = ClassifyTransfer(record, state.calendar);
     }
     if (scan.category > 0 && IsMessagesRecord(record)) {
       scan.block_position = scan.after_counted ? scan.block_position + 1 : 1;

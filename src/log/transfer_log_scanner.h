@@ -63,17 +63,17 @@ std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, 
 // where the scan finds a field there; they end at `end`, before the first
 // field that the scan must read by the full rules or whose count is not
 // digits and blanks in three characters. Where the block begins, the
-// state is not known, but only two cases differ:
+// state is not known; but every dated record gives the category afresh,
+// so the state matters only up to the block's first dated record, and
+// there only two cases differ:
 // - `zero`: the category is 0 (nothing is counted until a dated record
-//   gives one), or no counted record came before a first field that is
-//   dated (which then gives the category);
+//   gives one), or the first field is dated;
 // - `run`: any other category (EntryCategory below), with the counted
 //   records where the block begins going on with the places of the run
 //   before. Only for a list whose names are all different, where a name's
 //   conference does not depend on its place.
-// From the first dated record that follows a field other than a Messages
-// record the two are the same. The first block begins with a field, in
-// the state the scan starts in: `zero`.
+// From the block's first dated record on the two are the same. The first
+// block begins with a field, in the state the scan starts in: `zero`.
 struct BlockCounts : BlockNote {
   static constexpr std::size_t None = static_cast<std::size_t>(-1);
   static constexpr std::uint8_t EntryCategory = 9;
@@ -81,12 +81,13 @@ struct BlockCounts : BlockNote {
   // in order: conference | count << 16 (a count of three characters is at
   // most 999).
   std::vector<std::uint32_t> entries;
-  // Runs of entries that each case counts in one category (0: not
-  // counted), up to entries[end - 1]; with the sum of their counts.
+  // Runs of entries counted in one category, up to entries[end - 1]; with
+  // the sum of their counts. The entries before the block's first dated
+  // record are counted by the `run` case alone, in the category the scan
+  // brings: their category is EntryCategory.
   struct Run {
     std::uint32_t end = 0;
-    std::uint8_t zero_category = 0;
-    std::uint8_t run_category = 0;
+    std::uint8_t category = 0;
     std::int64_t sum = 0;
   };
   std::vector<Run> runs;
