@@ -149,8 +149,9 @@ struct Board {
     return "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
            "               Compiled on 07/05/91\r\n"
            "Running on The Test Board for TestNet Network\r\n" +
-           (use_colour_file == "Y" ? "\r\nRetrieving data from " + Upper(colour_file) + "    Done \r\n"
-                                   : std::string("\r\nUsing default colors\r\n"));
+           (use_colour_file == "Y"
+                ? "\r\nRetrieving data from " + Upper(colour_file) + "    Done \r\n"
+                : std::string("\r\nUsing default colors\r\n"));
   }
   std::string ThroughLabel() const {
     return Opening() + "\r\nCounting conferences     " + Item(2) + " Found\r\n" +
@@ -244,11 +245,12 @@ void ExpectTrimmed(Entries& expected, const Board& board) {
 // --- Running --------------------------------------------------------------
 
 // A resource limit of the test's own process for the length of one run,
-// so that the program (and the shell and tools between) inherit it.
+// which the program (and the shell and tools between) inherit; 0 leaves
+// the limit as it is.
 class ScopedLimit {
  public:
   ScopedLimit(int resource, rlim_t limit) : resource_(resource) {
-    getrlimit(resource_, &saved_);
+    if (limit == 0 || getrlimit(resource_, &saved_) != 0) return;
     rlimit changed = saved_;
     changed.rlim_cur = limit;
     active_ = setrlimit(resource_, &changed) == 0;
@@ -276,8 +278,9 @@ bool Sanitized() { return dlsym(RTLD_DEFAULT, "__asan_init") != nullptr; }
 // `file_size_limit` (bytes, 0 for none) is the limit of `ulimit -f`.
 RunResult RunGuarded(const Board& board, const std::string& environment,
                      rlim_t file_size_limit = 0) {
-  ScopedLimit memory(RLIMIT_AS, Sanitized() ? RLIM_INFINITY : rlim_t{4} << 30);
-  ScopedLimit file_size(RLIMIT_FSIZE, file_size_limit == 0 ? RLIM_INFINITY : file_size_limit);
+  const ScopedLimit memory(RLIMIT_AS, Sanitized() ? 0 : rlim_t{4} << 30);
+  const ScopedLimit file_size(RLIMIT_FSIZE, file_size_limit);
+  EXPECT_TRUE(file_size_limit == 0 || file_size.active()) << "the file-size limit was not set";
   return RunProgramIn(board.dir.path(), kRunDate, environment + kGuard);
 }
 
@@ -326,13 +329,19 @@ TEST(HostileInput, RotationRefused) {
       // One field runs from the header to the end of the data: the copy
       // never begins.
       {"lines end in LF alone", [](Board& b) { b.log = Lf(kBefore) + Lf(kKept); }, nullptr, drops},
+      // The data end at the byte 26; the kept days stand in the tail the
+      // reader never reaches.
       {"a byte 26 before the kept days ends the data",
        [](Board& b) {
          b.log = CrLf(kBefore) + "Session \x1A" "ended\r\n" + CrLf(kKept);
        },
        nullptr, drops},
+      // The quoted field takes in the kept days up to the end of the data
+      // (some 500 bytes, far below the longest field).
       {"a quote before the kept days is never closed",
-       [](Board& b) { b.log = CrLf(kBefore) + "\"Operator note: the hub was down\r\n" + CrLf(kKept); },
+       [](Board& b) {
+         b.log = CrLf(kBefore) + "\"Operator note: the hub was down\r\n" + CrLf(kKept);
+       },
        nullptr, drops},
       // The record of 06-28-91 takes in the first line of the kept days
       // after its LF (and the blanks and tab that line begins with); the
@@ -519,7 +528,9 @@ TEST(HostileInput, StopReport) {
       {"the disk fills up while the copy is written",
        [](Board& b) {
          std::vector<std::string> notes;
-         for (int n = 0; n < 5000; ++n) notes.push_back("Note " + std::to_string(n) + " of the day");
+         for (int n = 0; n < 5000; ++n) {
+           notes.push_back("Note " + std::to_string(n) + " of the day");
+         }
          b.log = kUsualLog + CrLf(notes) + CrLf(kKept);
        },
        nullptr, At::LogScan, "Disk full", rlim_t{16} << 10},
@@ -576,7 +587,8 @@ TEST(HostileInput, OutsideInterpreterThatDoesNotRotate) {
        "  'REN NET\\TRANSFER.LOG '*) mv NET/TRANSFER.LOG NET/TRANSFER.OLD ;;\n"
        "  *) exit 1 ;;\n"
        "esac\n",
-       NotTrimmed("REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL", "exit status 1"), OldName::EmptyOrTheLog},
+       NotTrimmed("REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL", "exit status 1"),
+       OldName::EmptyOrTheLog},
   };
   for (const Case& c : cases) {
     Board board;
