@@ -69,6 +69,51 @@ std::uint64_t Load8(const char* p) {
   return next - pos;
 }
 
+// UsualFieldAt, with the usual line taken first and in few steps: fewer
+// than eight blanks, a record that begins with neither a quote nor a tab,
+// CR LF.
+[[gnu::always_inline]] inline std::size_t FieldAt(std::string_view block, const std::uint64_t* marks,
+                                                  std::size_t pos, std::string_view& field) {
+  const char* const p = block.data();
+  const std::size_t n = block.size();
+  if (pos + 8 <= n) {
+    const std::uint64_t others = Load8(p + pos) ^ Blanks;
+    const std::size_t begin = pos + static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    if (others != 0 && p[begin] != '"' && p[begin] != '\t') {
+      std::size_t word = begin / 64;
+      std::uint64_t m = marks[word] & (~std::uint64_t{0} << (begin % 64));
+      while (m == 0 && ++word * 64 < n) m = marks[word];
+      if (m != 0) {
+        const std::size_t stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        if (stop + 1 < n && p[stop] == '\r' && p[stop + 1] == '\n' && stop - begin <= MaxFieldLength) {
+          std::size_t end = stop;
+          while (end > begin && p[end - 1] == ' ') --end;
+          field = std::string_view(p + begin, end - begin);
+          return stop + 2 - pos;
+        }
+      }
+    }
+  }
+  return UsualFieldAt(block, marks, pos, field);
+}
+
+// UsualCount of a record that holds all three characters of the count,
+// without a branch per character: a blank is skipped as a digit that
+// does not shift the ones before it.
+[[gnu::always_inline]] inline bool CountOf(std::string_view record, std::int32_t& count) {
+  if (record.size() < 23) return UsualCount(record, count);
+  std::int32_t value = 0;
+  bool usual = true;
+  for (std::size_t k = 20; k < 23; ++k) {
+    const unsigned digit = static_cast<unsigned char>(record[k]) - unsigned{'0'};
+    const bool is_digit = digit < 10;
+    usual &= is_digit || record[k] == ' ';
+    value = is_digit ? value * 10 + static_cast<std::int32_t>(digit) : value;
+  }
+  count = value;
+  return usual;
+}
+
 // PaddedName of a record that stands in a buffer with at least eight
 // bytes behind it: the bytes past the record are read and masked off.
 [[gnu::always_inline]] inline std::uint64_t PaddedNameInBuffer(std::string_view record) {
@@ -103,19 +148,20 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   MarkUnquotedStops(block, marks.data());
   std::string_view field;
   for (;;) {
-    const std::size_t taken = UsualFieldAt(block, marks.data(), pos, field);
+    const std::size_t taken = FieldAt(block, marks.data(), pos, field);
     if (taken == 0) return;
     if (IsDatedRecord(field)) break;
     pos += taken;
   }
   const std::size_t start = pos;
   ScanState state;
-  std::vector<std::int64_t>& sums = scratch.sums;
+  std::int64_t* const sums = scratch.sums.data();
   std::vector<std::uint32_t>& touched = scratch.touched;
   touched.clear();
+  const ConferenceNameIndex& index = table_.name_index;
   try {
     for (;;) {
-      const std::size_t taken = UsualFieldAt(block, marks.data(), pos, field);
+      const std::size_t taken = FieldAt(block, marks.data(), pos, field);
       if (taken == 0) break;
       // A record that a copy would not take as it was read, or whose count
       // is not of the usual form, is left to the scan, which reads it by
@@ -124,10 +170,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       const ScanState before = state;
       const RecordKind kind = ScanRecord(state, field, calendar_);
       if (kind == RecordKind::Counted) {
-        const std::int32_t i = table_.name_index.Find(PaddedNameInBuffer(field), state.block_position);
+        const std::int32_t i = index.Find(PaddedNameInBuffer(field), state.block_position);
         if (i != 0) {
           std::int32_t count = 0;
-          if (!UsualCount(field, count)) {
+          if (!CountOf(field, count)) {
             state = before;
             break;
           }

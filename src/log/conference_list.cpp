@@ -27,7 +27,9 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
   }
   clear();
   slots_.assign(size, 0);
+  mask_ = size - 1;
   shift_ = 64 - bits;
+  count_ = static_cast<std::uint32_t>(count);
   keys_.assign(static_cast<std::size_t>(count) + 1, 0);
   eight_.assign(static_cast<std::size_t>(count) + 1, 0);
   const std::size_t mask = size - 1;
@@ -47,7 +49,10 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
 }
 
 void ConferenceNameIndex::clear() {
-  slots_.clear();
+  slots_.assign(1, 0);
+  mask_ = 0;
+  shift_ = 64;
+  count_ = 0;
   keys_.clear();
   eight_.clear();
 }

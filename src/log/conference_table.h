@@ -33,28 +33,30 @@ class ConferenceNameIndex {
   // `position` when that conference (1..count) has the name, else the
   // first conference of the list with the name, else 0.
   [[gnu::always_inline]] std::int32_t Find(std::uint64_t name, std::int32_t position) const {
-    if (position >= 1 && static_cast<std::size_t>(position) < keys_.size() && keys_[position] == name &&
-        eight_[position] != 0) {
+    const std::uint64_t* const keys = keys_.data();
+    if (static_cast<std::uint32_t>(position - 1) < count_ && keys[position] == name && eight_[position] != 0) {
       return position;
     }
-    if (slots_.empty()) return 0;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = Home(name);; s = (s + 1) & mask) {
-      const std::uint16_t conference = slots_[s];
-      if (conference == 0 || keys_[conference] == name) return conference;
+    const std::uint16_t* const slots = slots_.data();
+    for (std::size_t s = Home(name);; s = (s + 1) & mask_) {
+      const std::uint16_t conference = slots[s];
+      if (conference == 0 || keys[conference] == name) return conference;
     }
   }
   bool empty() const { return keys_.empty(); }
+  // (keys_ and eight_ hold conferences 0..count, [0] never a name.)
   void clear();
 
  private:
   std::size_t Home(std::uint64_t key) const {
     // One multiplication (by 2^64 over the golden ratio), then the top
     // bits: every byte of the name moves them.
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    return shift_ == 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  std::vector<std::uint16_t> slots_;  // conferences; 0: a free slot
+  std::vector<std::uint16_t> slots_ = std::vector<std::uint16_t>(1, 0);  // conferences; 0: a free slot
+  std::size_t mask_ = 0;              // the number of slots less 1
   int shift_ = 64;                    // 64 - log2 of the number of slots
+  std::uint32_t count_ = 0;           // conferences indexed
   std::vector<std::uint64_t> keys_;   // by conference: its name, when eight bytes long
   std::vector<std::uint8_t> eight_;   // by conference: its name is eight bytes long
 };
