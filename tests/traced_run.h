@@ -118,7 +118,6 @@ inline bool SplitCall(const std::string& text, std::string* name, std::string* a
       *result = text.substr(at + 3);
       return true;
     }
-    if (at == 0) break;
   }
   return false;
 }
@@ -152,9 +151,8 @@ inline Trace ParseTrace(const std::string& text, const std::string& dir) {
     return it->second;
   };
   if (!lines.empty()) thread_index(lines.front().tid);
-  // Calls that began on one line and ended on a later one.
-  std::map<pid_t, std::string> unfinished;
   std::vector<std::pair<pid_t, std::string>> whole;  // the calls, in the order they began
+  // The call of each thread that began on one line and ends on a later one.
   std::map<pid_t, std::size_t> unfinished_slot;
   const std::string cut = " <unfinished ...>";
   for (const Line& line : lines) {
@@ -292,12 +290,17 @@ class TracedRun {
     }
   }
 
+  // A run still going is killed; strace then ends with it. (Killing
+  // strace alone would let the program go on, stopped or not.)
   ~TracedRun() {
-    if (strace_ > 0 && !ended_) {
-      if (program_ > 0) kill(program_, SIGKILL);
-      kill(strace_, SIGKILL);
-      Wait();
+    if (strace_ <= 0 || ended_) return;
+    if (program_ <= 0) {
+      const Trace trace = ReadTrace();
+      if (!trace.threads.empty()) program_ = trace.threads.front();
     }
+    // Only a process strace still holds is the program's.
+    kill(program_ > 0 && IsStraceChild(program_) ? program_ : strace_, SIGKILL);
+    Wait();
   }
   TracedRun(const TracedRun&) = delete;
   TracedRun& operator=(const TracedRun&) = delete;
@@ -321,8 +324,13 @@ class TracedRun {
     return false;
   }
 
-  void Continue() const { kill(program_, SIGCONT); }
-  void Kill() const { kill(program_, SIGKILL); }
+  // For a program that stands stopped.
+  void Continue() const {
+    if (program_ > 0 && IsStraceChild(program_)) kill(program_, SIGCONT);
+  }
+  void Kill() const {
+    if (program_ > 0 && IsStraceChild(program_)) kill(program_, SIGKILL);
+  }
 
   // Waits for the run to end: the program's exit status, 128 + the signal
   // when a signal ended it.
