@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ const Stops& StopsOfAWholeRun() {
         break;
       }
     }
+    if (found.before_swap.name.empty()) throw std::runtime_error("no call on files before the swap");
     return found;
   }();
   return stops;
@@ -102,7 +104,8 @@ void RunWithTheMailer(const Case& c) {
   const bool stopped = run.WaitUntilStopped();
   EXPECT_TRUE(stopped) << "case: " << c.name << ": " << run.Errors();
   if (!stopped) return;
-  EXPECT_EQ(WhereItLanded(run.ReadTrace(), stop, true), "") << "case: " << c.name;
+  EXPECT_EQ(WhereItLanded(run.ReadTrace(), stop, testing::When::JustAfter), "")
+      << "case: " << c.name;
   std::string during = append(1);
   during += append(2);
   run.Continue();

@@ -41,12 +41,11 @@ using testing::Syscall;
 using testing::TempDir;
 using testing::Trace;
 using testing::TracedRun;
+using testing::When;
 using testing::WhereItLanded;
 using testing::WriteFile;
 
 constexpr int kKilled = 128 + SIGKILL;
-
-enum class When { JustBefore, JustAfter };
 
 std::string Named(When when, const Syscall& call) {
   return (when == When::JustBefore ? "killed just before " : "killed just after ") + call.Label();
@@ -64,7 +63,7 @@ std::string KillAt(const std::string& dir, const Syscall& call, When when,
   }
   const int status = run.Wait();
   if (status != kKilled) return "the run was not killed but ended with " + std::to_string(status);
-  return WhereItLanded(run.ReadTrace(), call, when == When::JustAfter);
+  return WhereItLanded(run.ReadTrace(), call, when);
 }
 
 // --- The harness, on a known program -------------------------------------------
@@ -105,7 +104,7 @@ TEST(TracedRunHarness, KillsAndStopsAtTheChosenCall) {
   TracedRun stopped(dir.path(), {StopAfter(*removal)}, rm);
   ASSERT_TRUE(stopped.WaitUntilStopped()) << stopped.Errors();
   EXPECT_FALSE(FileExists(dir / "victim"));
-  EXPECT_EQ(WhereItLanded(stopped.ReadTrace(), *removal, true), "");
+  EXPECT_EQ(WhereItLanded(stopped.ReadTrace(), *removal, When::JustAfter), "");
   stopped.Continue();
   EXPECT_EQ(stopped.Wait(), 0);
 }

@@ -214,6 +214,10 @@ inline Trace ParseTrace(const std::string& text, const std::string& dir) {
   return trace;
 }
 
+// Where a run ends or stops: as the call enters, before it is carried
+// out, or as it returns.
+enum class When { JustBefore, JustAfter };
+
 // An injection that kills the program as the call enters, before it is
 // carried out.
 inline std::string KillBefore(const Syscall& call) {
@@ -226,10 +230,11 @@ inline std::string StopAfter(const Syscall& call) {
   return "inject=" + call.name + ":signal=SIGSTOP:when=" + std::to_string(call.nth);
 }
 
-// Nothing, when the run's trace shows it ended or stopped in `call` (its
+// Nothing, when the run's trace shows it ended or stopped at `call` (its
 // thread's last call is that call, from a run like the one `call` was read
 // from); otherwise where it did.
-inline std::string WhereItLanded(const Trace& trace, const Syscall& call, bool carried_out) {
+inline std::string WhereItLanded(const Trace& trace, const Syscall& call, When when) {
+  const bool carried_out = when == When::JustAfter;
   const Syscall* last = trace.LastCallOf(call.thread);
   if (last == nullptr) return "the thread made no call";
   // A call that did not return shows the arguments it entered with (a
