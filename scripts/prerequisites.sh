@@ -2,9 +2,12 @@
 # Checks what building XFERSUM needs: a C++20 compiler, make, CMake and
 # GoogleTest (the build includes the test suite). Each argument adds what
 # one more command needs:
-#   test          running the tests: faketime (tests that run the program
-#                 at a fixed date), man-db (the manual page test) and
-#                 ansilove (the test that remakes the bulletin pictures);
+#   test          running the tests: the faketime library (tests that run
+#                 the program at a fixed date) and the faketime command
+#                 (the test that remakes the bulletin pictures), strace
+#                 (tests that kill or stop a run at a chosen system call),
+#                 man-db (the manual page test) and ansilove (the pictures
+#                 again);
 #   windows       the Windows cross build: mingw-w64's C++ compiler (the
 #                 posix flavour) and the GoogleTest sources;
 #   windows-test  running the Windows build's tests: Wine, 64-bit, and tmux
@@ -30,6 +33,12 @@ for what in "$@"; do
   case $what in
     test)
       command -v faketime >/dev/null 2>&1 || need faketime
+      library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
+      [ -n "$library" ] || for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+        [ -f "$candidate" ] && library=$candidate
+      done
+      [ -n "$library" ] || need libfaketime
+      command -v strace >/dev/null 2>&1 || need strace
       command -v man >/dev/null 2>&1 || need man-db
       command -v ansilove >/dev/null 2>&1 || need ansilove
       ;;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   xfersum::Win32FileSystem files;
   xfersum::Win32Clock clock;
   xfersum::Win32CommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands};
+  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
   return xfersum::RunCommandLine(argc, argv, host);
 }
 #else
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands};
+  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
   return xfersum::RunCommandLine(argc, argv, host);
 }
 #endif

@@ -69,6 +69,10 @@ void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
       Dated("07-05-91", "Export"),
       Messages(" 12", "GENERAL"),
       Messages("  3", "SYSOPS  "),
+      Dated("07-05-91", "Import"),
+      Messages("  5", "TECHTALK"),
+      Dated("07-05-91", "Purge "),
+      Messages(" 40", "GENERAL"),
       "      File Received 0705B.PKT 12345 bytes",
   });
   log += std::string("\x1a") + "bytes after the end\r\n";
@@ -103,9 +107,11 @@ TEST(BlockSize, RunIsTheSameWhateverTheBlockSize) {
     const RunOutput reference = RunWithBlocks(DefaultReadBlockSize, c.keep_days, c.terminal);
     // The run got through the scan with the counts of the log: today's
     // GENERAL 12 and SYSOPS 3 and the 7 of 07-02-91 out, the tab-indented
-    // 4 of 07-04-91 in. OLDNEWS is no conference; the 50 is before the
-    // window and the 30 follows a dated record that is no transfer.
-    EXPECT_NE(reference.console.find("  Messages Out:  22   Messages In:  4 \r\n"),
+    // 4 of 07-04-91 and today's TECHTALK 5, right after the export block,
+    // in. OLDNEWS is no conference; the 50 is before the window, and the
+    // 30 and the 40 follow dated records that are no transfer (the purge
+    // right after the import block).
+    EXPECT_NE(reference.console.find("  Messages Out:  22   Messages In:  9 \r\n"),
               std::string::npos)
         << "case: " << c.name << "\n" << reference.console;
     for (const std::size_t size : sizes) {

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,8 +71,8 @@ std::map<std::string, std::string> FixtureBoard() {
       "Session ended",
       Dated("07-04-91", "Import"),  // category 6
       Msgs("1 2", "GENERAL "),
-      Dated("07-05-91", "Export"),  // right after the block: not examined
-      Msgs("  8", "SYSOPS  "),      // so still category 6
+      Dated("07-05-91", "Export"),  // right after the block: category 7
+      Msgs("  8", "SYSOPS  "),
       "Session ended",
       Dated("07-05-91", "Import"),  // category 8
       Msgs("  9", "Tech    "),
@@ -92,7 +94,7 @@ std::map<std::string, std::string> FixtureBoard() {
 const std::array<std::array<std::int32_t, 9>, 7> kExpectedCounts = {{
     {},                                      // row 0
     {0, 10, 20, 0, 0, 0, 12, 11, 30},       // GENERAL
-    {0, 2, 0, 7, 0, 0, 8, 0, 0},            // SYSOPS
+    {0, 2, 0, 7, 0, 0, 0, 8, 0},            // SYSOPS
     {0, 0, 3, -5, 0, 0, 0, 0, 0},           // NETMAIL
     {0, 0, 5, 0, 0, 0, 0, 6, 0},            // FORSALE
     {0, 1, 0, 0, 0, 0, 0, 0, 9},            // Tech
@@ -105,7 +107,7 @@ const std::string kCountingLines =
     "\r\nCounting conferences      6  Found\r\n"
     "\r\nGetting conference names from CONFS.LST    Done\r\n"
     "\r\nCounting messages in TRANSFER.LOG   \r\n"
-    "  Messages Out:  32   Messages In:  87 \r\n";
+    "  Messages Out:  40   Messages In:  79 \r\n";
 
 TEST(CountingProgram, RunOnAFixtureBoardPrintsCountsNamesAndTotals) {
   testing::TempDir dir;
@@ -118,6 +120,155 @@ TEST(CountingProgram, RunOnAFixtureBoardPrintsCountsNamesAndTotals) {
   EXPECT_EQ(run.console.rfind("Using default colors\r\n", at) + 22, at) << run.console;
   // keep_days 0: the log is left as it was.
   EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), FixtureBoard()["transfer.log"]);
+}
+
+// ---------------------------------------------- every dated line counts
+
+// One exchange of a log: its dated line and the lines after it.
+using Exchange = std::vector<std::string>;
+// Counts by conference (GENERAL, SYSOPS, NETMAIL) and category 1 to 8.
+using Counts = std::array<std::array<std::int32_t, 9>, 4>;
+
+const std::vector<std::string> kExchangeConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL "};
+
+// A board whose only bulletin is the plain summary, with the log
+// `transfer.log` and `keep_days` as given.
+void LayExchangeBoard(const testing::TempDir& dir, const std::string& log, int keep_days) {
+  testing::WriteFile(dir / "xfersum.cfg",
+                     CrLf({"Transfer Statistics", "The Test Board", "TestNet", "status.dat", "confs.lst",
+                           "transfer.log", "NUL", "summary.asc", "NUL", "NUL", "NUL", "NUL",
+                           std::to_string(keep_days), "transfer.old", "N", "colors.dat"}));
+  testing::WriteFile(dir / "confs.lst",
+                     CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "001 GENERAL  chat",
+                           "002 SYSOPS   sysops", "003 NETMAIL  mail"}));
+  testing::WriteFile(dir / "status.dat", CrLf({"Status", "Last transfer completed:07-05-91 21:55:10 OK"}));
+  testing::WriteFile(dir / "transfer.log", log);
+}
+
+// A log line as a record: without the blanks and tabs it begins with and
+// the blanks it ends with.
+std::string RecordOf(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string record = line.substr(first);
+  while (!record.empty() && record.back() == ' ') record.pop_back();
+  return record;
+}
+
+// The trimmed log by the copy rules: every record from the first dated
+// record of a kept day on, each behind the blanks of its kind and ended
+// by CR LF. (No record of these logs repeats a counted Messages record,
+// so none is left out as a repeat.)
+std::string TrimmedByTheRules(const std::vector<std::string>& lines, const std::set<std::string>& kept_days) {
+  std::string out;
+  bool copying = false;
+  for (const std::string& line : lines) {
+    const std::string record = RecordOf(line);
+    const bool dated = record.size() >= 3 && record[2] == '-';
+    if (!copying && dated && kept_days.count(record.substr(0, 8)) != 0) copying = true;
+    if (!copying) continue;
+    std::size_t indent = 0;
+    if (record.find("sent to") != std::string::npos || record.find("requested from") != std::string::npos) {
+      indent = 7;
+    } else if (record.rfind("Messages", 0) == 0 || record.rfind("File Received", 0) == 0 ||
+               record.rfind("ERROR :", 0) == 0) {
+      indent = 6;
+    }
+    out += std::string(indent, ' ') + record + "\r\n";
+  }
+  return out;
+}
+
+// A conference row of the plain summary: the name in 12 columns, the eight
+// counts in the fields of "|  #### ####  | #### ####  | ... |" and the two
+// totals in those of "| ####  #### ".
+std::string SummaryRowOf(const std::string& name, const std::array<std::int32_t, 9>& c) {
+  char counts[128];
+  std::snprintf(counts, sizeof counts, "|  %4d %4d  | %4d %4d  | %4d %4d  | %4d %4d  |", c[1], c[2], c[3], c[4],
+                c[5], c[6], c[7], c[8]);
+  char totals[32];
+  std::snprintf(totals, sizeof totals, "| %4d  %4d ", c[1] + c[3] + c[5] + c[7], c[2] + c[4] + c[6] + c[8]);
+  return name + std::string(12 - name.size(), ' ') + counts + totals + "\r\n";
+}
+
+// Every dated line starts an exchange, also when it follows a block of
+// counted Messages lines directly: its own category counts the lines after
+// it. Each log is run as it stands and with a line that is not dated
+// between its exchanges, which changes no count; at keep_days 0 the log
+// stays, at keep_days 3 (07-03-91 to 07-05-91 kept) it is trimmed to what
+// the copy rules give.
+TEST(CountingProgram, EveryDatedLineStartsAnExchange) {
+  const std::string header = "Transfer log of 1:234/5";
+  struct Case {
+    const char* name;
+    std::vector<Exchange> exchanges;
+    std::string between;  // the line put between exchanges in the second run
+    Counts counts;        // rows 1 to 3; category 2k - 1 OUT, 2k IN of window day k
+  };
+  const Case cases[] = {
+      {"an export block, then an import directly after it",
+       {{Dated("07-04-91", "Export"), Msgs(" 12", "GENERAL "), Msgs("  3", "SYSOPS  ")},
+        {Dated("07-04-91", "Import"), Msgs("  4", "GENERAL "), Msgs("  9", "NETMAIL "),
+         "  File Received 0704B.PKT 12345 bytes"},
+        {Dated("07-05-91", "Export"), Msgs("  1", "SYSOPS  "), "       Packet 0705A.PKT sent to 1:234/5"}},
+       "       Packet 0704A.PKT sent to 1:234/5",
+       {{{}, {0, 0, 0, 0, 0, 12, 4, 0, 0}, {0, 0, 0, 0, 0, 3, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 9, 0, 0}}}},
+      {"an import block, then a dated purge with Messages lines of its own",
+       {{Dated("07-02-91", "Export"), Msgs("  5", "GENERAL ")},
+        {Dated("07-03-91", "Import"), Msgs("  6", "SYSOPS  "), Msgs(" 11", "NETMAIL ")},
+        {Dated("07-03-91", "Purge"), Msgs(" 50", "GENERAL "), Msgs(" 20", "NETMAIL "), "Purge done"},
+        {Dated("07-05-91", "Import"), Msgs("  2", "GENERAL ")}},
+       "ERROR : carrier lost  ",
+       {{{}, {0, 5, 0, 0, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 6, 0, 0, 0, 0}, {0, 0, 0, 0, 11, 0, 0, 0, 0}}}},
+      {"a dated line of another day right after a block",
+       {{Dated("07-02-91", "Export"), Msgs("  7", "GENERAL ")},
+        {Dated("07-03-91", "Import"), Msgs("  5", "SYSOPS  ")},
+        {Dated("06-28-91", "Export"), Msgs(" 30", "NETMAIL ")},
+        {Dated("07-05-91", "Export"), Msgs("  8", "NETMAIL "), Msgs(" 10", "GENERAL ")}},
+       "\tFile NODEDIFF.Z01 requested from 1:234/5",
+       {{{}, {0, 7, 0, 0, 0, 0, 0, 10, 0}, {0, 0, 0, 0, 5, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 8, 0}}}},
+  };
+  const std::set<std::string> kept_days = {"07-03-91", "07-04-91", "07-05-91"};
+  for (const Case& c : cases) {
+    for (const bool between : {false, true}) {
+      std::vector<std::string> lines = {header};
+      for (std::size_t k = 0; k < c.exchanges.size(); ++k) {
+        if (between && k > 0) lines.push_back(c.between);
+        lines.insert(lines.end(), c.exchanges[k].begin(), c.exchanges[k].end());
+      }
+      const std::string log = CrLf(lines);
+      std::int32_t out = 0;
+      std::int32_t in = 0;
+      std::string rows;
+      for (std::size_t i = 1; i <= 3; ++i) {
+        for (int k = 1; k <= 8; ++k) (k % 2 == 1 ? out : in) += c.counts[i][k];
+        rows += SummaryRowOf(kExchangeConferences[i - 1], c.counts[i]);
+      }
+      const std::string totals = "\r\nCounting messages in TRANSFER.LOG   \r\n  Messages Out:  " +
+                                 std::to_string(out) + "   Messages In:  " + std::to_string(in) + " \r\n";
+      for (const int keep_days : {0, 3}) {
+        const std::string name = std::string(c.name) + (between ? ", a line between" : "") + ", keep_days " +
+                                 std::to_string(keep_days);
+        testing::TempDir dir;
+        LayExchangeBoard(dir, log, keep_days);
+        const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05", "-u COMSPEC ");
+        EXPECT_EQ(run.exit_status, 0) << "case: " << name;
+        EXPECT_NE(run.console.find(totals), std::string::npos) << "case: " << name << "\n" << run.console;
+        EXPECT_NE(testing::ReadFile(dir / "summary.asc").find(rows), std::string::npos)
+            << "case: " << name << "\n" << testing::ReadFile(dir / "summary.asc");
+        if (keep_days == 0) {
+          EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), log) << "case: " << name;
+          EXPECT_FALSE(testing::FileExists(dir / "transfer.old")) << "case: " << name;
+        } else {
+          EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), TrimmedByTheRules(lines, kept_days))
+              << "case: " << name;
+          EXPECT_EQ(testing::ReadFile(dir / "transfer.old"), log) << "case: " << name;
+          EXPECT_NE(run.console.find("\r\nTrimmed TRANSFER.LOG to  3  days in length\r\n"), std::string::npos)
+              << "case: " << name << "\n" << run.console;
+        }
+      }
+    }
+  }
 }
 
 // A log of a few megabytes, read by the threads that count its blocks
@@ -136,7 +287,7 @@ TEST(CountingProgram, ALongLogCountsAsItsCopies) {
   const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05");
   EXPECT_EQ(run.exit_status, 0);
   const std::string totals = "\r\nCounting messages in TRANSFER.LOG   \r\n  Messages Out:  " +
-                             std::to_string(32 * Copies) + "   Messages In:  " + std::to_string(87 * Copies) +
+                             std::to_string(40 * Copies) + "   Messages In:  " + std::to_string(79 * Copies) +
                              " \r\n";
   EXPECT_NE(run.console.find(totals), std::string::npos) << run.console;
 }
@@ -173,8 +324,8 @@ TEST(CountingProgram, CountsPerConferenceAndCategory) {
   for (int c = 1; c <= 8; ++c) {
     EXPECT_EQ(state.totals.CategoryTotals[c], category_totals[c]) << "category " << c;
   }
-  EXPECT_EQ(state.totals.grand_out_total, 32);
-  EXPECT_EQ(state.totals.grand_in_total, 87);
+  EXPECT_EQ(state.totals.grand_out_total, 40);
+  EXPECT_EQ(state.totals.grand_in_total, 79);
   EXPECT_EQ(state.last_transfer.LastTransferLine, "Last Successful TestNet 07-05-91 21:55:10 OK");
   EXPECT_EQ(state.last_transfer.LastTransferPad, std::string(17, ' '));  // L = 44
 }

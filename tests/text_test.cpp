@@ -274,6 +274,43 @@ TEST_F(WriterFixture, RedirectedColumnCountsTabs) {
   EXPECT_EQ(writer.console_column(), 1);
 }
 
+// A CR or an LF inside a text item (a board or network name may hold
+// them) is one column like any other byte, on a terminal and redirected
+// alike; only the writer's own line end takes the column back to 1. The
+// next item then fits in the rest of the 80 columns, or gets a line end
+// first.
+TEST_F(WriterFixture, CrAndLfInsideAnItemCountOneColumnEach) {
+  struct Case {
+    const char* name;
+    std::string first;
+    int column;         // after the first item
+    std::size_t next;   // the length of the next item
+    bool line_end;      // written before the next item
+  };
+  const Case cases[] = {
+      {"CR LF inside: column 7, 74 bytes fit", "ab\r\ncd", 7, 74, false},
+      {"CR LF inside: column 7, 75 bytes do not", "ab\r\ncd", 7, 75, true},
+      {"a lone CR: column 4, 77 bytes fit", "x\ry", 4, 77, false},
+      {"a lone CR: column 4, 78 bytes do not", "x\ry", 4, 78, true},
+      {"an LF first: column 70, 11 bytes fit", "\n" + std::string(68, '.'), 70, 11, false},
+      {"an LF first: column 70, 12 bytes do not", "\n" + std::string(68, '.'), 70, 12, true},
+  };
+  for (const bool terminal : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + (terminal ? ", terminal" : ", redirected");
+      console.terminal = terminal;
+      console.out.clear();
+      writer.ConsoleLineEnd();
+      writer.ConsoleText(c.first, ItemEnd::KeepLine);
+      EXPECT_EQ(writer.console_column(), c.column) << "case: " << name;
+      const std::string next(c.next, 'x');
+      writer.ConsoleText(next, ItemEnd::EndLine);
+      EXPECT_EQ(console.out, "\r\n" + c.first + (c.line_end ? "\r\n" : "") + next + "\r\n") << "case: " << name;
+      EXPECT_EQ(writer.console_column(), 1) << "case: " << name;
+    }
+  }
+}
+
 TEST_F(WriterFixture, ScreenControlOnlyOnATerminal) {
   writer.ClearScreen();
   writer.MoveToColumn(40);

@@ -1,7 +1,9 @@
 // The formatted writer: items, statements, line ends and the console's
 // fitting rule. The writer keeps the console's cursor column itself, from
 // the bytes it writes, so the rule works the same on a terminal and when
-// the output is redirected.
+// the output is redirected: every byte of an item counts (a tab up to the
+// next multiple of 8), a CR or an LF inside a text as one column like any
+// other, and only the writer's own line end brings the column back to 1.
 #include "text/formatted_writer.h"
 
 #include "text/run_error.h"
@@ -77,7 +79,14 @@ void FormattedWriter::EmitItem(std::string_view text) {
   Emit(text);
 }
 
-void FormattedWriter::EmitLineEnd() { Emit(LineEnd); }
+void FormattedWriter::EmitLineEnd() {
+  if (destination_ == ConsoleDestination) {
+    console_.Write(LineEnd);
+    column_ = 1;
+  } else {
+    channels_.Write(destination_, LineEnd);
+  }
+}
 
 void FormattedWriter::Emit(std::string_view bytes) {
   if (bytes.empty()) return;
@@ -93,19 +102,13 @@ void FormattedWriter::TrackColumn(std::string_view bytes) {
   const bool terminal = console_.IsTerminal();
   const int width = console_.Width();
   for (char c : bytes) {
-    if (c == '\r') {
-      column_ = 1;
-    } else if (c == '\n') {
-      // the column stays; CR brought it to 1
+    // On a terminal a byte written when the line is full shows in column
+    // 1 of the next line; redirected output has no line width.
+    if (terminal && column_ > width) column_ = 1;
+    if (c == '\t') {
+      column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
     } else {
-      // On a terminal a byte written when the line is full shows in column
-      // 1 of the next line; redirected output has no line width.
-      if (terminal && column_ > width) column_ = 1;
-      if (c == '\t') {
-        column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
-      } else {
-        ++column_;
-      }
+      ++column_;
     }
   }
 }

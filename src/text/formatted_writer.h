@@ -2,7 +2,9 @@
 // run of items between BeginStatement and an item with EndLine (or
 // EndStatement); a line end is CR LF. Console items follow the fitting
 // rule: an item that does not fit in the rest of the line, written when the
-// cursor is not in column 1, begins a new line. File lines are never broken.
+// cursor is not in column 1, begins a new line. The column counts every
+// byte written since the writer's last line end, a CR or an LF inside an
+// item among them. File lines are never broken.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +55,8 @@ class FormattedWriter {
   // Console control outside the item rules.
   void ClearScreen();
   void MoveToColumn(int column);
-  // Bytes written at the cursor, without the fitting rule (stop report).
+  // Bytes written at the cursor, without the fitting rule (stop report),
+  // counted in the column as item bytes are.
   void ConsoleRaw(std::string_view bytes);
   int console_column() const { return column_; }
   int console_width() const { return console_.Width(); }

@@ -9,4 +9,7 @@ namespace xfersum {
 // sysop in a message box that nobody at a scheduled run would answer.
 void PrepareHost();
 
+// The processors the process may run on (its affinity), at least 1.
+unsigned UsableCores();
+
 }  // namespace xfersum
