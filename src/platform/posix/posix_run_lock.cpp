@@ -38,8 +38,8 @@ Attempt TryLock(int fd) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
     // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
-    // locks. Nothing else is expected of flock; it is taken the same way,
-    // as a lock must never be what stops a run.
+    // locks. Nothing else is expected of flock; anything else is taken the
+    // same way, as no run is stopped for want of a lock.
     return Attempt::NoLocks;
   }
 }
