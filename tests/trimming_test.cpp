@@ -141,7 +141,8 @@ class TrimmingCopy : public ::testing::Test {
   MemoryFileSystem files;
   FixedClock clock;
   testing::RecordingCommands commands;
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   ProgramState state{host};
 };
 
@@ -351,7 +352,8 @@ class TrimmingRotation : public ::testing::Test {
   JournalFileSystem files{memory, journal};
   FixedClock clock;
   JournalCommands commands{journal};
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   ProgramState state{host};
 };
 
