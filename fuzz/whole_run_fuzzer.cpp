@@ -147,6 +147,11 @@ class WatchedFiles : public FileSystem {
     Allow(b);
     return files_.SameFile(a, b);
   }
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    Allow(a);
+    Allow(b);
+    return files_.SameEntry(a, b);
+  }
   void Rename(const std::string& from, const std::string& to) override {
     Allow(from);
     Allow(to);

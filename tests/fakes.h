@@ -74,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
     return files.count(name) ? NameKind::File : NameKind::Missing;
   }
   bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
+  bool SameEntry(const std::string& a, const std::string& b) override { return a == b; }
   void Rename(const std::string& from, const std::string& to) override {
     Fail(from);
     auto it = files.find(from);

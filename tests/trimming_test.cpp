@@ -272,6 +272,8 @@ class JournalFileSystem : public FileSystem {
     const std::optional<FileIdentity> first = IdentityOf(a);
     return first && first == IdentityOf(b);
   }
+  // An alias stands for another name of one directory entry.
+  bool SameEntry(const std::string& a, const std::string& b) override { return SameFile(a, b); }
   void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
   void Remove(const std::string& name) override {
     journal_.events.push_back("remove " + name);

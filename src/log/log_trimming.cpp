@@ -247,7 +247,9 @@ std::optional<std::string> RefusalReason(ProgramState& state) {
   // writing its target.
   if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
   const std::string old_log = OldLogName(state);
-  if (files.SameFile(old_log, settings.log_file)) return std::string("the old log would be the log itself");
+  // A second name of the log is no loss when the first command removes it:
+  // a run killed after giving the log the old name leaves one behind.
+  if (files.SameEntry(old_log, settings.log_file)) return std::string("the old log would be the log itself");
   if (files.SameFile(old_log, state.log_copy.scratch_name)) {
     return std::string("the old log would be the scratch file");
   }
