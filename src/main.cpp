@@ -9,6 +9,7 @@
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_host.h"
+#include "platform/win32/win32_run_lock.h"
 
 int main(int argc, char** argv) {
   xfersum::PrepareHost();
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
   xfersum::Win32FileSystem files;
   xfersum::Win32Clock clock;
   xfersum::Win32CommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
+  xfersum::Win32RunLock run_lock;
+  xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
   return xfersum::RunCommandLine(argc, argv, host);
 }
 #else

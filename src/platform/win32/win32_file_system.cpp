@@ -170,6 +170,19 @@ bool Win32FileSystem::SameFile(const std::string& a, const std::string& b) {
   return one && other && *one == *other;
 }
 
+bool Win32FileSystem::SameEntry(const std::string& a, const std::string& b) {
+  const std::wstring first = FullPath(WideName(a));
+  const std::wstring second = FullPath(WideName(b));
+  if (SameIgnoringCase(first, second)) return true;
+  const std::size_t a_separator = first.find_last_of(L'\\');
+  const std::size_t b_separator = second.find_last_of(L'\\');
+  if (a_separator == std::wstring::npos || b_separator == std::wstring::npos) return false;
+  if (!SameIgnoringCase(first.substr(a_separator + 1), second.substr(b_separator + 1))) return false;
+  const std::optional<FileIdentity> a_directory = IdentityOfName(first.substr(0, a_separator + 1));
+  const std::optional<FileIdentity> b_directory = IdentityOfName(second.substr(0, b_separator + 1));
+  return a_directory && b_directory && *a_directory == *b_directory;
+}
+
 void Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   if (!MoveFileExW(WideName(from).c_str(), WideName(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -23,6 +23,9 @@ class Win32FileSystem : public FileSystem {
   // Full paths (GetFullPathName) compared ignoring letter case, or the
   // same volume and file index.
   bool SameFile(const std::string& a, const std::string& b) override;
+  // The same full path, or the same last part (letter case ignored) in
+  // one directory reached by two paths.
+  bool SameEntry(const std::string& a, const std::string& b) override;
   // Replaces what stands under `to`, written through to the disk.
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;

@@ -26,11 +26,11 @@ bool IsDeviceName(const std::wstring& name) {
   return full.size() > 4 && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' && full[3] == L'\\';
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  const std::wstring first = FullPath(a);
-  const std::wstring second = FullPath(b);
-  return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
-                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
 }
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return SameIgnoringCase(FullPath(a), FullPath(b)); }
 
 }  // namespace xfersum
