@@ -16,7 +16,10 @@
 #   failures  the host failures of the Windows error table, each with its
 #             run-time error and the log untouched (trimmed, where the file
 #             is a bulletin, written after the rotation); a mailer holding
-#             the log without sharing deletion leaves it untrimmed.
+#             the log without sharing deletion leaves it untrimmed;
+#   two-runs  two runs at once on one board while another holds the run
+#             lock: each waits, saying so once, and then they run one after
+#             the other: the board as after two runs of the Linux build.
 # Wine's clock cannot be faked, so the boards are dated relative to today;
 # a group whose runs straddle midnight is run again.
 set -eu
@@ -193,18 +196,21 @@ console() {
   tmux kill-session -t "$session"
 }
 
-# Holds FILE from another Windows process with the sharing given until
-# release is called.
-hold() {
+# Holds FILE from another Windows process with the sharing given, or the
+# run lock of DIRECTORY, until release is called.
+hold() { start_holder "$1" hold "$(windows_path "$1")" "$2"; }
+hold_run_lock() { start_holder "$1" lock "$(windows_path "$1")"; }
+start_holder() {
+  holding_what=$1
+  shift
   rm -f "$work/held" "$work/release"
-  wine "$helpers/test_helper.exe" hold "$(windows_path "$1")" "$2" "$(windows_path "$work/held")" \
-    "$(windows_path "$work/release")" &
+  wine "$helpers/test_helper.exe" "$@" "$(windows_path "$work/held")" "$(windows_path "$work/release")" &
   holder=$!
   waited=0
   while [ ! -e "$work/held" ]; do
-    kill -0 "$holder" 2>/dev/null || { fail "the helper could not hold $1"; return 1; }
+    kill -0 "$holder" 2>/dev/null || { fail "the helper could not hold $holding_what"; return 1; }
     waited=$((waited + 1))
-    [ "$waited" -lt 1200 ] || { fail "the helper did not hold $1 in time"; return 1; }
+    [ "$waited" -lt 1200 ] || { fail "the helper did not hold $holding_what in time"; return 1; }
     sleep 0.05
   done
 }
@@ -280,10 +286,54 @@ failures() {
   [ ! -e "$work/mailer/transfer.old" ] || fail "mailer: an old log was made"
 }
 
+# Waits (a minute at most) until the file holds the line.
+await_line() {
+  waited=0
+  until [ -f "$1" ] && contains_line "$1" "$2"; do
+    waited=$((waited + 1))
+    [ "$waited" -lt 600 ] || return 1
+    sleep 0.1
+  done
+}
+
+two_runs() {
+  lay_out "$work/board"
+  cp -R "$work/board" "$work/linux"
+  run_linux "$work/linux" "$work/linux-1.console"
+  run_linux "$work/linux" "$work/linux-2.console"
+  cp "$work/board/transfer.log" "$work/original.log"
+
+  hold_run_lock "$work/board" || return 0
+  run_windows "$work/board" "$work/first.console" &
+  first=$!
+  run_windows "$work/board" "$work/second.console" &
+  second=$!
+  for run in first second; do
+    await_line "$work/$run.console" "Waiting for another XFERSUM run" || fail "two-runs: the $run run did not wait"
+  done
+  # While the lock is held, neither has touched the board.
+  cmp -s "$work/original.log" "$work/board/transfer.log" || fail "two-runs: the log changed during the wait"
+  [ ! -e "$work/board/SCRATCH.LOG" ] && [ ! -e "$work/board/summary.ans" ] ||
+    fail "two-runs: a run wrote while it waited"
+  release
+  wait "$first" "$second" || true
+  same_tree "$work/linux" "$work/board" "two-runs"
+  for run in first second; do
+    [ "$(tr -d '\r' <"$work/$run.console" | grep -c '^Waiting for another XFERSUM run$')" = 1 ] ||
+      fail "two-runs: the $run run did not say once that it waits"
+    grep -v '^Waiting for another XFERSUM run' "$work/$run.console" >"$work/$run.rest"
+    cmp -s "$work/$run.rest" "$work/linux-1.console" || cmp -s "$work/$run.rest" "$work/linux-2.console" ||
+      fail "two-runs: the $run run's console differs from the Linux runs'"
+  done
+}
+
 for attempt in 1 2; do
   day=$(date +%F)
   failed=0
-  "$group"
+  case $group in
+    two-runs) two_runs ;;
+    *) "$group" ;;
+  esac
   [ "$(date +%F)" != "$day" ] || break
   echo "the runs straddled midnight: once more"
   chattr -R -i "$work" 2>/dev/null || true

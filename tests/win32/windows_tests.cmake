@@ -14,12 +14,13 @@ foreach(helper record_args test_helper)
   target_compile_options(${helper} PRIVATE ${XFERSUM_WARNINGS})
   set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/helpers)
 endforeach()
+target_link_libraries(test_helper PRIVATE xfersum_core)
 
 # Whole runs of xfersum.exe, each group beside the Linux build's runs of
 # the same boards (XFERSUM_LINUX_BINARY, which make test-windows sets).
 set(XFERSUM_LINUX_BINARY "" CACHE FILEPATH "The Linux build of xfersum the Windows build is compared with")
 if(XFERSUM_LINUX_BINARY)
-  foreach(group boards comspec console failures)
+  foreach(group boards comspec console failures two-runs)
     add_test(NAME windows_whole_runs_${group} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/win32/whole_runs.sh
       ${group} ${CMAKE_SOURCE_DIR} ${XFERSUM_LINUX_BINARY} $<TARGET_FILE:xfersum> ${CMAKE_BINARY_DIR}/helpers)
     set_tests_properties(windows_whole_runs_${group} PROPERTIES ENVIRONMENT "${XFERSUM_WINE_ENVIRONMENT}")

@@ -5,6 +5,9 @@
 //       reading and writing but not deletion (a mailer that holds its log
 //       so); then creates READY and keeps the file open until RELEASE
 //       exists.
+//   lock DIRECTORY READY RELEASE
+//       takes the run lock of DIRECTORY as a run of xfersum.exe does; then
+//       creates READY and holds the lock until RELEASE exists.
 //   run NAME VALUE PROGRAM
 //       runs PROGRAM with the environment variable NAME set to VALUE, with
 //       this process's standard handles, and exits with its exit code.
@@ -13,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/win32/win32_run_lock.h"
 
 namespace {
 
@@ -45,6 +50,15 @@ int Hold(const char* file, const char* sharing, const char* ready, const char* r
   return 0;
 }
 
+int Lock(const char* directory, const char* ready, const char* release) {
+  xfersum::Win32RunLock lock;
+  lock.Acquire({directory}, [] { std::fprintf(stderr, "lock: waiting for another holder\n"); });
+  if (!Touch(ready)) return 1;
+  AwaitRelease(release);
+  lock.Release();
+  return 0;
+}
+
 int Run(const char* name, const char* value, const char* program) {
   if (!SetEnvironmentVariableA(name, value)) return 1;
   std::string line = std::string("\"") + program + "\"";
@@ -68,8 +82,10 @@ int Run(const char* name, const char* value, const char* program) {
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 5 && std::strcmp(argv[1], "lock") == 0) return Lock(argv[2], argv[3], argv[4]);
   if (argc == 5 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv[3], argv[4]);
   std::fprintf(stderr, "usage: test_helper hold FILE none|no-delete READY RELEASE\n"
+                       "       test_helper lock DIRECTORY READY RELEASE\n"
                        "       test_helper run NAME VALUE PROGRAM\n");
   return 2;
 }
