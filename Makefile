@@ -55,8 +55,9 @@ test-windows:
 	@$(MAKE) --no-print-directory build
 	@$(WINDOWS_CMAKE) >/dev/null
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
-	@test -d $(WINDOWS_DIR)/wine-prefix || \
-	  WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+	@test -d $(WINDOWS_DIR)/wine-prefix || { \
+	  WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix WINEDEBUG=-all wineboot -i >$(WINDOWS_DIR)/wineboot.log 2>&1 || \
+	  { cat $(WINDOWS_DIR)/wineboot.log; rm -rf $(WINDOWS_DIR)/wine-prefix; exit 1; }; }
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM

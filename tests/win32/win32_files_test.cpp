@@ -186,23 +186,28 @@ TEST_F(Win32Files, NamesAreTheSameFileAsWindowsResolvesThem) {
   ASSERT_TRUE(CreateHardLinkW(L"linked", L"plain", nullptr));
   WriteWhole("sub\\other", "other");
   const std::string here = std::filesystem::current_path().string();
+  // SameFile: the names reach one file; SameEntry: they are one name of it.
   struct Case {
     const char* name;
     std::string a;
     std::string b;
-    bool same;
+    bool same_file;
+    bool same_entry;
   };
   const Case cases[] = {
-      {"letter case ignored", "PLAIN", "plain", true},
-      {"letter case of a missing name", "SUB\\ABSENT.LOG", "sub\\absent.log", true},
-      {"slash and backslash", "sub/other", "sub\\other", true},
-      {"dot and dot-dot", "sub\\..\\.\\plain", "plain", true},
-      {"absolute and relative", here + "\\plain", "plain", true},
-      {"a hard link of the file", "linked", "plain", true},
-      {"another file", "sub\\other", "plain", false},
-      {"two missing names", "absent1", "absent2", false},
+      {"letter case ignored", "PLAIN", "plain", true, true},
+      {"letter case of a missing name", "SUB\\ABSENT.LOG", "sub\\absent.log", true, true},
+      {"slash and backslash", "sub/other", "sub\\other", true, true},
+      {"dot and dot-dot", "sub\\..\\.\\plain", "plain", true, true},
+      {"absolute and relative", here + "\\plain", "plain", true, true},
+      {"a hard link of the file", "linked", "plain", true, false},
+      {"another file", "sub\\other", "plain", false, false},
+      {"two missing names", "absent1", "absent2", false, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(files_.SameFile(c.a, c.b), c.same) << "case: " << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_.SameFile(c.a, c.b), c.same_file) << "case: " << c.name;
+    EXPECT_EQ(files_.SameEntry(c.a, c.b), c.same_entry) << "case: " << c.name;
+  }
 }
 
 TEST_F(Win32Files, IdentityAndKindFollowTheFile) {
