@@ -7,6 +7,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_working_directory.h"
 
 int main(int argc, char** argv) {
   xfersum::PrepareHost();
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
   xfersum::Host host{console, files, clock, commands};
-  return xfersum::RunCommandLine(argc, argv, host);
+  xfersum::PosixWorkingDirectory directory;
+  return xfersum::RunCommandLine(argc, argv, host, directory);
 }

@@ -1,6 +1,6 @@
 // Test doubles for the host: a console that records bytes, an in-memory
-// file system, a fixed clock and a command interpreter that records what
-// it was asked.
+// file system, a fixed clock, a command interpreter that records what it
+// was asked, and a current directory that records where it went.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/working_directory.h"
 #include "text/run_error.h"
 
 namespace xfersum::testing {
@@ -19,6 +20,7 @@ class FakeConsole : public Console {
   bool interactive = false;
   int width = 80;
   std::string out;  // everything written, screen control shown as markers
+  std::string errors;  // everything written to the error stream
   int key_waits = 0;
 
   bool IsTerminal() const override { return terminal; }
@@ -33,6 +35,7 @@ class FakeConsole : public Console {
   bool IsInteractive() const override { return interactive; }
   void WaitForKey() override { ++key_waits; }
   void Flush() override {}
+  void WriteError(std::string_view bytes) override { errors.append(bytes); }
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -152,6 +155,20 @@ class RecordingCommands : public CommandInterpreter {
     return {};
   }
   bool BuiltIn() const override { return built_in; }
+};
+
+// A current directory that only notes each directory entered; the names
+// in `refusals` cannot be entered, for the reason given.
+class FakeWorkingDirectory : public WorkingDirectory {
+ public:
+  std::vector<std::string> entered;
+  std::map<std::string, std::string> refusals;
+
+  DirectoryChange Enter(const std::string& directory) override {
+    if (auto it = refusals.find(directory); it != refusals.end()) return {false, it->second};
+    entered.push_back(directory);
+    return {};
+  }
 };
 
 // A whole host of fakes, for running the program in memory.

@@ -101,7 +101,7 @@ RunError EarlierWriteFailure(ProgramState& state, const RunError& met) {
   return met;
 }
 
-void Run(ProgramState& state) {
+RunOutcome Run(ProgramState& state) {
   bool colours_chosen = false;
   for (;;) {
     try {
@@ -120,7 +120,7 @@ void Run(ProgramState& state) {
         state.writer.ConsoleText("  *** XFERSUM DONE! ***", ItemEnd::EndLine);
         state.channels.CloseAllQuietly();
         state.host.console.Flush();
-        return;
+        return state.log_not_trimmed ? RunOutcome::LogNotTrimmed : RunOutcome::Complete;
       } catch (const std::bad_alloc&) {
         throw RunError(error::OutOfMemory);
       } catch (const std::length_error&) {
@@ -130,7 +130,7 @@ void Run(ProgramState& state) {
       const RunError e = EarlierWriteFailure(state, met);
       if (!state.error_trap_armed) {
         StopReport(state, RunErrorMessage(e.number()), e);
-        return;
+        return RunOutcome::Stopped;
       }
       if (e.number() == error::FileNotFound && state.opening_colour_file) {
         state.opening_colour_file = false;
@@ -149,14 +149,14 @@ void Run(ProgramState& state) {
       out.ConsoleText("  halting program execution", ItemEnd::EndLine);
       out.ConsoleLineEnd();
       StopReport(state, "STOP", e);
-      return;
+      return RunOutcome::Stopped;
     }
   }
 }
 
 }  // namespace
 
-void RunProgram(Host& host, const RunOptions& options) {
+RunOutcome RunProgram(Host& host, const RunOptions& options) {
   ProgramState state(host);
   state.channels.set_read_block_size(options.read_block_size);
   try {
@@ -169,9 +169,9 @@ void RunProgram(Host& host, const RunOptions& options) {
     }
   } catch (const RunError& e) {
     StopReport(state, RunErrorMessage(e.number()), e);
-    return;
+    return RunOutcome::Stopped;
   }
-  Run(state);
+  return Run(state);
 }
 
 }  // namespace xfersum
