@@ -116,15 +116,17 @@ TEST(DirectoryOption, RunsForTheBoardAsARunInsideIt) {
     std::string from;  // below the test's directory
     std::vector<std::string> args;
     std::string environment;
+    std::vector<std::string> inside_args;  // of the run inside the board's directory
   };
   const Case cases[] = {
-      {"-C, absolute, from an empty directory", "elsewhere", {"-C", "@/other/board"}, kNoComspec},
-      {"-C, relative", "other", {"-C", "board"}, kNoComspec},
-      {"--directory=DIR", "other", {"--directory=board"}, kNoComspec},
-      {"--directory DIR", "", {"--directory", "other/board"}, kNoComspec},
-      {"a second -C from the first", "", {"-C", "other", "-C", "board"}, kNoComspec},
-      {"with --exit-code after it", "other", {"-C", "board", "--exit-code"}, kNoComspec},
-      {"a relative COMSPEC", "elsewhere", {"-C", "../other/board"}, "COMSPEC=./interp.sh "},
+      {"-C, absolute, from an empty directory", "elsewhere", {"-C", "@/other/board"}, kNoComspec, {}},
+      {"-C, relative", "other", {"-C", "board"}, kNoComspec, {}},
+      {"--directory=DIR", "other", {"--directory=board"}, kNoComspec, {}},
+      {"--directory DIR", "", {"--directory", "other/board"}, kNoComspec, {}},
+      {"a second -C from the first", "", {"-C", "other", "-C", "board"}, kNoComspec, {}},
+      {"with --exit-code after it", "other", {"-C", "board", "--exit-code"}, kNoComspec, {}},
+      {"a relative COMSPEC", "elsewhere", {"-C", "../other/board"}, "COMSPEC=./interp.sh ", {}},
+      {"--check", "elsewhere", {"-C", "../other/board", "--check"}, kNoComspec, {"--check"}},
   };
   for (const Case& c : cases) {
     TempDir root;
@@ -141,11 +143,14 @@ TEST(DirectoryOption, RunsForTheBoardAsARunInsideIt) {
     for (std::string& a : args) {
       if (a.front() == '@') a = root.path() + a.substr(1);
     }
-    const RunResult reference = RunProgramWith(inside, {}, kRunDate, c.environment);
+    const RunResult reference = RunProgramWith(inside, c.inside_args, kRunDate, c.environment);
     const RunResult run = RunProgramWith(root / c.from, args, kRunDate, c.environment);
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
     EXPECT_EQ(run.errors, "") << "case: " << c.name;
-    EXPECT_TRUE(Holds(reference.console, "  *** XFERSUM DONE! ***\r\n")) << "case: " << c.name;
+    EXPECT_TRUE(Holds(reference.console, c.inside_args.empty() ? "  *** XFERSUM DONE! ***\r\n"
+                                                               : "No two settings name the same file.\n"))
+        << "case: " << c.name << "\n"
+        << reference.console;
     EXPECT_EQ(run.console, reference.console) << "case: " << c.name;
     EXPECT_EQ(TreeOf(other), TreeOf(inside)) << "case: " << c.name;
     // Nothing anywhere else: the two boards and the three directories.
