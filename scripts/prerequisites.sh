@@ -3,9 +3,11 @@
 # and GoogleTest (the build includes the test suite). With the argument
 # "deb", also what building the Debian package needs: dpkg-dev and file
 # (for the package's library dependencies). With "test", all of that and
-# what running the tests needs: faketime (tests that run the program at a
-# fixed date), man-db (the manual page test), ansilove (the test that
-# remakes the bulletin pictures) and lintian (the package test).
+# what running the tests needs: the faketime library (tests that run the
+# program at a fixed date) and the faketime command (the test that remakes
+# the bulletin pictures), strace (tests that kill or stop a run at a chosen
+# system call), man-db (the manual page test), ansilove (the pictures
+# again) and lintian (the package test).
 #
 # Everything that is missing is reported, and installed, in one round:
 # with apt-get when we are root or may use sudo without a password;
@@ -34,6 +36,12 @@ if [ "$level" = deb ] || [ "$level" = test ]; then
 fi
 if [ "$level" = test ]; then
   command -v faketime >/dev/null 2>&1 || missing="$missing faketime"
+  library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
+  [ -n "$library" ] || for candidate in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+    [ -f "$candidate" ] && library=$candidate
+  done
+  [ -n "$library" ] || missing="$missing libfaketime"
+  command -v strace >/dev/null 2>&1 || missing="$missing strace"
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v ansilove >/dev/null 2>&1 || missing="$missing ansilove"
   command -v lintian >/dev/null 2>&1 || missing="$missing lintian"

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands};
+  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
   xfersum::PosixWorkingDirectory directory;
   return xfersum::RunCommandLine(argc, argv, host, directory);
 }

@@ -26,6 +26,7 @@
 namespace xfersum {
 namespace {
 
+using testing::FixedDateArguments;
 using testing::LayOutDemoBoard;
 using testing::ReadFile;
 using testing::RunProgramWith;
@@ -206,8 +207,8 @@ std::string RunOnTerminal(const std::string& dir, const std::string& environment
   const std::string slave_name = ptsname(master);
   const winsize size{30, columns, 0, 0};
   ioctl(master, TIOCSWINSZ, &size);
-  const std::string command = "cd " + ShellWord(dir) + " && exec env " + environment +
-                              " faketime '" + kRunDate + " 12:00:00' " + ShellWord(XFERSUM_BINARY);
+  const std::string command = "cd " + ShellWord(dir) + " && exec env " + environment + " " +
+                              FixedDateArguments(kRunDate) + ShellWord(XFERSUM_BINARY);
   const pid_t child = fork();
   if (child == 0) {
     const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);

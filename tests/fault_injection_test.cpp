@@ -27,6 +27,7 @@ namespace {
 
 using testing::CrLf;
 using testing::FileExists;
+using testing::FixedDateArguments;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -164,7 +165,7 @@ struct FaultRun {
 FaultRun RunWithFault(const TempDir& dir, const std::string& prelude, const std::string& wrap = "") {
   WriteFile(dir / ".run.sh",
             "cd '" + dir.path() + "' || exit 1\n"
-            "(\n" + prelude + "\n" + wrap + " env -u COMSPEC faketime '1991-07-05 12:00:00' '" +
+            "(\n" + prelude + "\n" + wrap + " env -u COMSPEC " + FixedDateArguments("1991-07-05") + "'" +
                 XFERSUM_BINARY + "' </dev/null 2>&1\n"
             "echo $? >.status\n"
             ") | cat >.console\n");

@@ -25,7 +25,15 @@ TEST(PrerequisitesScript, ReportsEveryMissingPackageInOneRound) {
   if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
   const std::string build = " g++ make cmake gzip";
   const std::string deb = build + " dpkg-dev file";
-  const std::string test = deb + " faketime man-db ansilove lintian";
+  // Without dpkg on the PATH the script looks for the faketime library
+  // where the Debian packages put it.
+  bool library_found = std::filesystem::exists("/usr/lib/faketime/libfaketime.so.1");
+  std::error_code ignored;
+  for (const auto& arch : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+    if (std::filesystem::exists(arch.path() / "faketime/libfaketime.so.1")) library_found = true;
+  }
+  const std::string test =
+      deb + " faketime" + (library_found ? "" : " libfaketime") + " strace man-db ansilove lintian";
   enum class Sudo { Missing, Refuses };
   struct Case {
     const char* name;

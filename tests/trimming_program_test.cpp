@@ -13,31 +13,32 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "board_builder.h"
 #include "platform/posix/posix_command_interpreter.h"
 #include "program_run.h"
 #include "text/run_error.h"
 #include "test_support.h"
 
+extern char** environ;
+
 namespace xfersum {
 namespace {
 
+using testing::Board;
 using testing::CrLf;
 using testing::FileExists;
 using testing::ReadFile;
-using testing::RunProgramIn;
+using testing::Records;
+using testing::RecordsOf;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-const char* const kRunDate = "1991-07-05";
-const char* const kNoComspec = "-u COMSPEC ";
 
 // A dated record: the date in characters 1 to 8, the direction word from
 // character 26.
@@ -72,79 +73,35 @@ std::string KeptFrom(const std::vector<Line>& lines, std::size_t first) {
   return out;
 }
 
-// A whole board: sixteen settings, a conference list of nine header lines
-// and two conferences, a status file; every bulletin name begins with NUL,
-// so nothing else is written. Names are as the settings hold them; Path()
-// gives the host path in the board's directory.
-struct Board {
-  TempDir dir;
-  std::string log_file = "NET\\TRANSFER.LOG";
-  std::string old_log_name = "TRANSFER.OLD";
-  int keep_days = 7;
-
-  std::string Path(const std::string& name) const {
-    std::string host = name;
-    for (char& c : host) {
-      if (c == '\\') c = '/';
-    }
-    return dir / host;
-  }
-  std::string LogDir() const {
-    const std::size_t last = log_file.find_last_of("\\/");
-    return last == std::string::npos ? "" : log_file.substr(0, last + 1);
-  }
-  std::string OldLog() const { return Path(LogDir() + old_log_name); }
-  std::string Scratch() const { return Path(LogDir() + "SCRATCH.LOG"); }
-  std::string Log() const { return Path(log_file); }
-
-  void Lay(const std::string& log) {
-    WriteFile(dir / "xfersum.cfg",
-              CrLf({"Mail Traffic", "The Test Board", "TestNet", "STATUS.DAT", "CONF.LST", log_file,
-                    "NUL", "NUL", "NUL", "NUL", "NUL", "NUL", std::to_string(keep_days),
-                    old_log_name, "N", "COLOURS.CFG"}));
-    WriteFile(dir / "CONF.LST",
-              CrLf({"The Test Board", "Conference list", "Version 6", "Sysop: J. Smith",
-                    "Node 1:234/5", "Max users 20", "Opened 01-01-90", "", "---",
-                    "001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
-    WriteFile(dir / "STATUS.DAT",
-              CrLf({"1:234/5", "Last session was at ... 07-05-91 10:15 with 1:234/5"}));
-    std::filesystem::create_directories(std::filesystem::path(Log()).parent_path());
-    WriteFile(Log(), log);
-  }
-
-  RunResult Run(const std::string& environment = kNoComspec) const {
-    return RunProgramIn(dir.path(), kRunDate, environment);
-  }
-
-  // A shell script standing in for the command interpreter: it notes each
-  // call's arguments in ARGS, counts its calls in $n, and carries out the
-  // three commands as DOS does (a rename never replaces). `before` and
-  // `after` are shell lines run around the command.
-  std::string Interpreter(const std::string& before = "", const std::string& after = "") const {
-    const std::string script = dir / "interpreter.sh";
-    WriteFile(script,
-              "#!/bin/sh\n"
-              "cd '" + dir.path() + "' || exit 9\n"
-              "{ printf 'argc=%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> ARGS\n"
-              "n=$(( $(cat CALLS 2>/dev/null || echo 0) + 1 )); echo $n > CALLS\n" +
-                  before +
-                  "\n"
-                  "cmd=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
-                  "cmd=${cmd%'>NUL'}\n"
-                  "case $cmd in\n"
-                  "  'IF EXIST '*) set -- ${cmd#'IF EXIST '}\n"
-                  "    if [ -e \"$1\" ]; then rm -- \"$3\" || exit 1; fi ;;\n"
-                  "  'REN '*) set -- ${cmd#'REN '}\n"
-                  "    to=$(dirname -- \"$1\")/$2\n"
-                  "    if [ -e \"$to\" ]; then exit 1; fi\n"
-                  "    mv -- \"$1\" \"$to\" || exit 1 ;;\n"
-                  "  *) exit 2 ;;\n"
-                  "esac\n" +
-                  after + "\nexit 0\n");
-    chmod(script.c_str(), 0755);
-    return "COMSPEC='" + script + "' ";
-  }
-};
+// A shell script standing in for the command interpreter: it notes each
+// call's arguments in ARGS, counts its calls in $n, and carries out the
+// three commands as DOS does (a rename never replaces). `before` and
+// `after` are shell lines run around the command.
+std::string Interpreter(const Board& board, const std::string& before = "",
+                        const std::string& after = "") {
+  const std::string script = board.dir / "interpreter.sh";
+  WriteFile(script,
+            "#!/bin/sh\n"
+            "cd '" + board.dir.path() + "' || exit 9\n"
+            "{ printf 'argc=%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> ARGS\n"
+            "n=$(( $(cat CALLS 2>/dev/null || echo 0) + 1 )); echo $n > CALLS\n" +
+                before +
+                "\n"
+                "cmd=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
+                "cmd=${cmd%'>NUL'}\n"
+                "case $cmd in\n"
+                "  'IF EXIST '*) set -- ${cmd#'IF EXIST '}\n"
+                "    if [ -e \"$1\" ]; then rm -- \"$3\" || exit 1; fi ;;\n"
+                "  'REN '*) set -- ${cmd#'REN '}\n"
+                "    to=$(dirname -- \"$1\")/$2\n"
+                "    if [ -e \"$to\" ]; then exit 1; fi\n"
+                "    mv -- \"$1\" \"$to\" || exit 1 ;;\n"
+                "  *) exit 2 ;;\n"
+                "esac\n" +
+                after + "\nexit 0\n");
+  chmod(script.c_str(), 0755);
+  return "COMSPEC='" + script + "' ";
+}
 
 const std::vector<std::string> kTwoWeeks = {
     "06-22-91", "06-23-91", "06-24-91", "06-25-91", "06-26-91", "06-27-91", "06-28-91",
@@ -301,7 +258,7 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
   const std::vector<Line> lines = TwoWeekLog(&first_kept);
   board.Lay(LogOf(lines));
   const std::string comspec = board.dir / "interpreter.sh";
-  const RunResult run = board.Run(board.Interpreter());
+  const RunResult run = board.Run(Interpreter(board));
 
   std::string expected;
   for (const char* command : {"IF EXIST C:\\NET\\TRANSFER.OLD  DEL C:\\NET\\TRANSFER.OLD>NUL",
@@ -350,10 +307,10 @@ TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
       std::filesystem::create_directories(board.OldLog());
       WriteFile(board.OldLog() + "/KEEP.ME", "x");
     }
-    std::string environment = kNoComspec;
-    if (c.interpreter == 1) environment = board.Interpreter("exit 1");
+    std::string environment = testing::kBuiltInInterpreter;
+    if (c.interpreter == 1) environment = Interpreter(board, "exit 1");
     if (c.interpreter == 2) {
-      environment = board.Interpreter("[ $n = 3 ] && printf 'a new log\\r\\n' > NET/TRANSFER.LOG");
+      environment = Interpreter(board, "[ $n = 3 ] && printf 'a new log\\r\\n' > NET/TRANSFER.LOG");
     }
     const RunResult run = board.Run(environment);
 
@@ -409,31 +366,12 @@ TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
 
 // --- Killed runs ------------------------------------------------------------
 
-// The records of a log of the usual form: its lines without leading blanks
-// and tabs and without trailing blanks, each counted.
-std::map<std::string, int> Records(const std::string& bytes) {
-  std::map<std::string, int> records;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    const std::size_t text = line.find_first_not_of(" \t");
-    line.erase(0, text == std::string::npos ? line.size() : text);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    ++records[line];
-    start = end + 2;
-  }
-  return records;
-}
-
 // Every record of the original log is in the log, the old log or the
 // scratch log, as often as the original holds it.
 void ExpectNoRecordLost(const Board& board, const std::string& original, const std::string& when) {
   std::map<std::string, int> found;
   for (const std::string& path : {board.Log(), board.OldLog(), board.Scratch()}) {
-    if (!FileExists(path)) continue;
-    for (const auto& [record, count] : Records(ReadFile(path))) found[record] += count;
+    for (const auto& [record, count] : RecordsOf(path)) found[record] += count;
   }
   for (const auto& [record, count] : Records(original)) {
     EXPECT_GE(found[record], count) << "when: " << when << ", record lost: [" << record << "]";
@@ -449,8 +387,8 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
     board.Lay(log);
     WriteFile(board.OldLog(), "the log before the last run\r\n");
     const std::string kill = "kill -9 $PPID; exit 0";
-    const std::string environment = k == 0 ? board.Interpreter(kill)
-                                           : board.Interpreter("", "[ $n = " + std::to_string(k) +
+    const std::string environment = k == 0 ? Interpreter(board, kill)
+                                           : Interpreter(board, "", "[ $n = " + std::to_string(k) +
                                                                        " ] && { " + kill + "; }");
     const RunResult run = board.Run(environment);
     EXPECT_EQ(run.console.find(kDone), std::string::npos) << "k = " << k << " not killed";
@@ -458,38 +396,31 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
   }
 }
 
-// The dates of the last two weeks of the host's own calendar, so that a
-// run needs no faketime and can be killed directly.
-std::vector<std::string> LastTwoWeeks() {
-  std::vector<std::string> days;
-  const std::time_t now = std::time(nullptr);
-  for (int back = 13; back >= 0; --back) {
-    const std::time_t t = now - static_cast<std::time_t>(back) * 86400;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%m-%d-%y", &local);
-    days.push_back(text);
-  }
-  return days;
-}
-
+// A smoke test of kills at no chosen call: the program started directly
+// (the date fixed by the preloaded library alone), killed after a random
+// time within a whole run's length.
 TEST(TrimmingCrash, KilledAtRandomPoints) {
   // A long log, so that a kill can land in the scan, in the sync of the
   // scratch log or between the commands.
-  std::vector<std::string> lines = {"Transfer log of 1:234/5"};
-  for (const std::string& day : LastTwoWeeks()) {
-    for (int exchange = 0; exchange < 400; ++exchange) {
-      lines.push_back(Dated(day, "10:00:00", "Export"));
-      lines.push_back(Blanks(6) + Msgs(" 12", "MAILNEWS"));
-      lines.push_back(Blanks(6) + Msgs("  3", "SYSOPSNT"));
-      lines.push_back("       Bundle " + std::to_string(exchange) + " sent to 1:234/5");
-      lines.push_back("Session ended");
+  const testing::CopiedForm log = testing::ExchangesOn(kTwoWeeks, "06-29-91", 400);
+
+  // The environment of the runs, made before any fork.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (!text.starts_with("COMSPEC=") && !text.starts_with("LD_PRELOAD=") &&
+        !text.starts_with("FAKETIME=")) {
+      variables.push_back(text);
     }
   }
-  const std::string log = CrLf(lines);
+  for (const auto& [name, value] : testing::FixedDateVariables(testing::kBoardRunDate)) {
+    variables.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
-  auto start_run = [](const Board& board) {
+  auto start_run = [&envp](const Board& board) {
     const pid_t child = fork();
     if (child == 0) {
       if (chdir(board.dir.path().c_str()) != 0) _exit(126);
@@ -497,42 +428,49 @@ TEST(TrimmingCrash, KilledAtRandomPoints) {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      unsetenv("COMSPEC");
-      execl(XFERSUM_BINARY, XFERSUM_BINARY, static_cast<char*>(nullptr));
+      char* argv[] = {const_cast<char*>(XFERSUM_BINARY), nullptr};
+      execve(XFERSUM_BINARY, argv, envp.data());
       _exit(127);
     }
     return child;
+  };
+  // Reaps the run; one that was killed leaves the clock's objects of its
+  // process id, removed while the id is still its own.
+  auto reap = [](pid_t child) {
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+    if (ended.si_code == CLD_KILLED) testing::ForgetClockOf(child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
   };
 
   // The length of a whole run, to spread the kills over it.
   std::chrono::microseconds whole{0};
   {
     Board board;
-    board.Lay(log);
+    board.Lay(log.Bytes());
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t child = start_run(board);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = reap(start_run(board));
     whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                   begin);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_FALSE(FileExists(board.Scratch()));
-    ASSERT_NE(ReadFile(board.Log()), log) << "the whole run did not trim";
+    ASSERT_EQ(ReadFile(board.Log()).size(), log.Kept().size()) << "the whole run kept other days";
   }
 
   std::mt19937 random(20260705);
   std::uniform_int_distribution<long> delay(0, static_cast<long>(whole.count() * 11 / 10));
   for (int run = 0; run < 30; ++run) {
     Board board;
-    board.Lay(log);
+    board.Lay(log.Bytes());
     WriteFile(board.OldLog(), "the log before the last run\r\n");
     const long after = delay(random);
     const pid_t child = start_run(board);
     usleep(static_cast<useconds_t>(after));
     kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ExpectNoRecordLost(board, log, "killed after " + std::to_string(after) + " us");
+    reap(child);
+    ExpectNoRecordLost(board, log.Bytes(), "killed after " + std::to_string(after) + " us");
   }
 }
 
