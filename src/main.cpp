@@ -8,6 +8,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/posix_working_directory.h"
+#include "platform/posix/posix_run_lock.h"
 
 int main(int argc, char** argv) {
   xfersum::PrepareHost();
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
+  xfersum::PosixRunLock run_lock;
+  xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
   xfersum::PosixWorkingDirectory directory;
   return xfersum::RunCommandLine(argc, argv, host, directory);
 }

@@ -22,6 +22,7 @@ using testing::FakeWorkingDirectory;
 using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::RecordingCommands;
+using testing::RecordingRunLock;
 
 // The in-memory files, counting every call that could change a file, and
 // with names that may be made to reach the same file (a link).
@@ -49,8 +50,9 @@ struct Board {
   GuardedFiles files;
   FixedClock clock;
   RecordingCommands commands;
+  RecordingRunLock run_lock;
   FakeWorkingDirectory directory;
-  Host host{console, files, clock, commands};
+  Host host{console, files, clock, commands, run_lock};
   int exit_status = -1;
 
   std::string Run(std::vector<std::string> args) {

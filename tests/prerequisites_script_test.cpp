@@ -50,9 +50,12 @@ TEST(PrerequisitesScript, ReportsEveryMissingPackageInOneRound) {
   for (const Case& c : cases) {
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
-    // A PATH of nothing but id, and perhaps a sudo that wants a password.
+    // A PATH of nothing but the utilities the script runs, and perhaps a
+    // sudo that wants a password.
     std::filesystem::create_directory(dir / "bin");
-    std::filesystem::create_symlink("/usr/bin/id", dir / "bin/id");
+    for (const char* tool : {"id", "grep", "head"}) {
+      std::filesystem::create_symlink(std::string("/usr/bin/") + tool, dir / ("bin/" + std::string(tool)));
+    }
     if (c.sudo == Sudo::Refuses) {
       WriteFile(dir / "bin/sudo", "#!/bin/sh\nexit 1\n");
       chmod((dir / "bin/sudo").c_str(), 0755);

@@ -215,23 +215,26 @@ struct CountingReader::Slot {
 
 CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers,
                                const BlockCounter& counter, std::int32_t conferences)
-    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences) {
+    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
   for (std::size_t k = 0; k < slots; ++k) {
     slots_.push_back(std::make_unique<Slot>());
     // Eight bytes and more behind the block, which PaddedNameInBuffer reads.
     slots_.back()->buffer.resize(block_size_ + 64);
   }
-  if (workers == 0) {
-    scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
-    return;
-  }
+  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
+}
+
+// The threads start with the second block: a log of one block, the usual
+// small one, is read and counted by the scan alone.
+void CountingReader::StartWorkers() {
+  next_ = taken_;
   try {
-    for (unsigned k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+    for (unsigned k = 0; k < wanted_; ++k) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // No more threads to be had: those that started do the reading.
-    if (workers_.empty()) throw RunError(error::OutOfMemory);
   }
+  wanted_ = 0;
 }
 
 CountingReader::~CountingReader() {
@@ -297,9 +300,10 @@ void CountingReader::Work() {
 }
 
 std::string_view CountingReader::NextBlock() {
+  if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   if (workers_.empty()) {
     if (taken_ > last_) return {};
-    Slot& slot = *slots_[0];
+    Slot& slot = *slots_[taken_ % slots_.size()];
     ReadAndCount(slot, taken_, scratch_.get());
     if (slot.error != 0) throw RunError(slot.error);
     if (slot.size < block_size_) last_ = taken_;
