@@ -93,7 +93,6 @@ std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// The report is the host's text, not the DOS console: its lines end in LF.
 class Report {
  public:
   void Line(std::string_view text = {}) {
