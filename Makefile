@@ -11,7 +11,7 @@ BUILD_TYPE ?= Release
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build run test test-sanitize bench bench-scan prerequisites clean install uninstall deb
+.PHONY: all build run test test-sanitize test-tsan bench bench-scan prerequisites clean install uninstall deb
 
 all: build
 
@@ -19,7 +19,7 @@ all: build
 # the packaging tools as well, and for the test targets (and every target
 # they build first) the packaging and test tools.
 PREREQUISITES_FOR ?= build
-test test-sanitize: PREREQUISITES_FOR = test
+test test-sanitize test-tsan: PREREQUISITES_FOR = test
 deb: PREREQUISITES_FOR = deb
 
 prerequisites:
@@ -59,6 +59,14 @@ test-sanitize: prerequisites
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The tests of the threads that read and count the log's blocks, under
+# ThreadSanitizer; any report fails the run.
+TSAN_DIR ?= build-tsan
+test-tsan: prerequisites
+	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DXFERSUM_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target xfersum_tests
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/xfersum_tests --gtest_filter='LogScanner.*:LogBlockCounts.*:BlockSize.*'
 
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
 # timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
