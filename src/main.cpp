@@ -10,6 +10,7 @@
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_host.h"
 #include "platform/win32/win32_run_lock.h"
+#include "platform/win32/win32_working_directory.h"
 
 int main(int argc, char** argv) {
   xfersum::PrepareHost();
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   xfersum::Win32CommandInterpreter commands;
   xfersum::Win32RunLock run_lock;
   xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
-  return xfersum::RunCommandLine(argc, argv, host);
+  xfersum::Win32WorkingDirectory directory;
+  return xfersum::RunCommandLine(argc, argv, host, directory);
 }
 #else
 #include "platform/posix/posix_clock.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_working_directory.h"
 #include "platform/posix/posix_run_lock.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   xfersum::PosixCommandInterpreter commands;
   xfersum::PosixRunLock run_lock;
   xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
-  return xfersum::RunCommandLine(argc, argv, host);
+  xfersum::PosixWorkingDirectory directory;
+  return xfersum::RunCommandLine(argc, argv, host, directory);
 }
 #endif

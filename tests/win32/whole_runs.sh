@@ -84,8 +84,9 @@ boards() {
   done
   run_linux "$work/demo-linux" "$work/demo-linux.console"
   run_windows "$work/demo-windows" "$work/demo-windows.console"
-  (cd "$work/net-linux" && env -u COMSPEC "$linux_xfersum" </dev/null 2>&1 | cat >"$work/net-linux.console")
-  (cd "$work/net-windows" && timeout 120 wine "$xfersum_exe" </dev/null 2>&1 | cat >"$work/net-windows.console")
+  # The second board is named with -C, its console goes through a pipe.
+  (cd "$work" && env -u COMSPEC "$linux_xfersum" -C net-linux </dev/null 2>&1 | cat >"$work/net-linux.console")
+  (cd "$work" && timeout 120 wine "$xfersum_exe" -C net-windows </dev/null 2>&1 | cat >"$work/net-windows.console")
   contains_line "$work/demo-linux.console" "Trimmed TRANSFER.LOG to  7  days in length" ||
     fail "demo: the Linux build did not trim"
   contains_line "$work/net-linux.console" 'Trimmed NET\TRANSFER.LOG to  7  days in length' ||
@@ -95,6 +96,16 @@ boards() {
     same_tree "$work/$board-linux" "$work/$board-windows" "$board"
     cmp -s "$work/$board-linux.console" "$work/$board-windows.console" || fail "$board: the consoles differ"
   done
+
+  # A directory that cannot be entered is a usage error, with the system's
+  # reason, and runs nothing.
+  status=0
+  (cd "$work" && timeout 120 wine "$xfersum_exe" -C NOWHERE </dev/null >"$work/nowhere.out" 2>"$work/nowhere.err") ||
+    status=$?
+  [ "$status" = 2 ] || fail "-C NOWHERE: exit status $status"
+  head -n 1 "$work/nowhere.err" | grep -q '^xfersum: -C NOWHERE: [A-Z]' ||
+    fail "-C NOWHERE: $(head -n 1 "$work/nowhere.err")"
+  [ ! -s "$work/nowhere.out" ] || fail "-C NOWHERE: the run wrote to the console"
 }
 
 comspec() {

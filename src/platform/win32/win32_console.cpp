@@ -123,24 +123,42 @@ void Win32Console::WriteOut(const char* data, std::size_t size) {
   }
 }
 
+bool Win32Console::WriteToConsole(HANDLE console, const std::wstring& text) {
+  const wchar_t* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD done = 0;
+    const DWORD piece = static_cast<DWORD>(left < 16384 ? left : 16384);
+    if (!WriteConsoleW(console, data, piece, &done, nullptr) || done == 0) return false;
+    data += done;
+    left -= done;
+  }
+  return true;
+}
+
+void Win32Console::WriteError(std::string_view bytes) {
+  Flush();
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    std::wstring text;
+    for (char c : bytes) text += static_cast<wchar_t>(Cp437ToUnicode(static_cast<unsigned char>(c)));
+    WriteToConsole(error, text);
+    return;
+  }
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const DWORD piece = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    if (!WriteFile(error, bytes.data(), piece, &done, nullptr) || done == 0) return;
+    bytes.remove_prefix(done);
+  }
+}
+
 void Win32Console::Carry(const Step& step) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   switch (step.kind) {
-    case Step::Kind::Text: {
-      const wchar_t* text = step.text.data();
-      std::size_t left = step.text.size();
-      while (left > 0) {
-        DWORD done = 0;
-        const DWORD piece = static_cast<DWORD>(left < 16384 ? left : 16384);
-        if (!WriteConsoleW(output_, text, piece, &done, nullptr) || done == 0) {
-          silent_ = true;
-          return;
-        }
-        text += done;
-        left -= done;
-      }
+    case Step::Kind::Text:
+      if (!WriteToConsole(output_, step.text)) silent_ = true;
       return;
-    }
     case Step::Kind::Move:
       if (!GetConsoleScreenBufferInfo(output_, &info)) return;
       SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(step.column - 1), info.dwCursorPosition.Y});

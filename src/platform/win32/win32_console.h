@@ -34,6 +34,9 @@ class Win32Console : public Console {
   // A key read as a console input event: nothing is echoed.
   void WaitForKey() override;
   void Flush() override;
+  // Standard error: a console gets the characters, anything else the
+  // bytes.
+  void WriteError(std::string_view bytes) override;
 
  private:
   // On a console, output waits as a list of steps, text and cursor
@@ -49,6 +52,8 @@ class Win32Console : public Console {
   };
   void Emitted();
   void WriteOut(const char* data, std::size_t size);
+  // Writes the text to a console; false when it cannot be written.
+  static bool WriteToConsole(HANDLE console, const std::wstring& text);
   void Carry(const Step& step);
 
   HANDLE output_ = INVALID_HANDLE_VALUE;

@@ -3,15 +3,23 @@
 
 namespace xfersum {
 
-std::wstring WideName(const std::string& name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
-  const int length = MultiByteToWideChar(CP_OEMCP, 0, name.data(), size, nullptr, 0);
+namespace {
+
+std::wstring Widened(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, name.data(), size, wide.data(), length);
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
   return wide;
 }
+
+}  // namespace
+
+std::wstring WideName(const std::string& name) { return Widened(name, CP_OEMCP); }
+
+std::wstring CommandLineText(const std::string& argument) { return Widened(argument, CP_ACP); }
 
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};

@@ -15,6 +15,9 @@ namespace xfersum {
 
 // The UTF-16 form of a name or a text of the board's code page.
 std::wstring WideName(const std::string& name);
+// The UTF-16 form of an argument of the command line, which the C runtime
+// hands over in the system's ANSI code page.
+std::wstring CommandLineText(const std::string& argument);
 
 // The file an open handle stands for: the volume's serial number and the
 // file's index on it.
