@@ -552,8 +552,15 @@ TEST(TrimmingInterpreter, BuiltInStepsWithDosSemantics) {
     WriteFile(dir / "D/X", "x");
     WriteFile(dir / "D/SUB/F", "f");
     ASSERT_EQ(link((dir / "D/B").c_str(), (dir / "D/OLD").c_str()), 0);
+    // The previous log is the file `check` names, as the run read it.
+    FileIdentity previous;
+    std::string check_path = c.check;
+    for (char& ch : check_path) ch = ch == '\\' ? '/' : ch;
+    if (struct stat info {}; stat((dir / check_path).c_str(), &info) == 0) {
+      previous = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    }
     const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
-                                  dir.path() + "\\" + c.target, dir.path() + "\\" + c.check};
+                                  dir.path() + "\\" + c.target, dir.path() + "\\" + c.check, previous};
     const CommandOutcome outcome = interpreter.Run(command);
     EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
     EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
@@ -582,13 +589,13 @@ TEST(TrimmingInterpreter, OldNameIsASyncedCopyWhereTheFileSystemCannotLink) {
   ComspecFor built_in(nullptr);
   PosixCommandInterpreter interpreter;
   const CommandOutcome outcome = interpreter.Run(
-      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, "", {}});
   EXPECT_TRUE(outcome.done) << outcome.reason;
   EXPECT_EQ(ReadFile(old_name), "the log\r\n");
   EXPECT_EQ(ReadFile(dir / "LOG"), "the log\r\n");
   // Made exclusively: a second time the name exists.
   const CommandOutcome again = interpreter.Run(
-      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, "", {}});
   EXPECT_EQ(again.reason, "File exists");
   unlink(old_name.c_str());
 }
@@ -616,7 +623,7 @@ TEST(TrimmingInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCo
     ComspecFor outside(script.c_str());
     PosixCommandInterpreter interpreter;
     const CommandOutcome outcome =
-        interpreter.Run(RotationCommand{text, RotationCommand::Action::GiveOldName, "A", "B", ""});
+        interpreter.Run(RotationCommand{text, RotationCommand::Action::GiveOldName, "A", "B", "", {}});
     EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
     EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
     EXPECT_EQ(ReadFile(dir / "ARGS"), "2|/C|" + text + "|") << "case: " << c.name;
@@ -632,7 +639,7 @@ TEST(TrimmingInterpreter, OutsideInterpreterThatCannotStartIsError5) {
     ComspecFor outside(comspec.c_str());
     PosixCommandInterpreter interpreter;
     try {
-      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", ""});
+      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", "", {}});
       ADD_FAILURE() << "case: " << comspec << " started";
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
@@ -646,7 +653,7 @@ TEST(TrimmingInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
   ComspecFor empty("");
   PosixCommandInterpreter interpreter;
   const CommandOutcome outcome = interpreter.Run(
-      RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, dir / "A", dir / "B", ""});
+      RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, dir / "A", dir / "B", "", {}});
   EXPECT_TRUE(outcome.done) << outcome.reason;
   EXPECT_EQ(ReadFile(dir / "B"), "a");
   EXPECT_TRUE(interpreter.BuiltIn());

@@ -361,9 +361,9 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
   using Action = RotationCommand::Action;
   return {
       {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
-       dir + old, "", ""},
-      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, ""},
-      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old},
+       dir + old, "", "", {}},
+      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, "", {}},
+      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old, {}},
   };
 }
 
@@ -496,9 +496,19 @@ void RotateLog(ProgramState& state) {
   CommandInterpreter& commands = state.host.commands;
   const bool built_in = commands.BuiltIn();
   std::optional<std::pair<std::string, CommandOutcome>> failed;
-  for (const RotationCommand& command :
-       RotationCommands(settings.log_file, settings.old_log_name)) {
-    CommandOutcome outcome = commands.Run(command);
+  std::vector<RotationCommand> rotation = RotationCommands(settings.log_file, settings.old_log_name);
+  rotation.back().previous = copy.log;
+  for (const RotationCommand& command : rotation) {
+    CommandOutcome outcome;
+    try {
+      outcome = commands.Run(command);
+    } catch (const RunError&) {
+      // An outside interpreter that cannot be started stops the run, but
+      // not before what the commands before left half done is put back.
+      if (!built_in) CheckOutsideOutcome(state);
+      RemoveScratchLog(state);
+      throw;
+    }
     if (!outcome.done) {
       failed.emplace(outcome.about_log ? UpperCase(settings.log_file) : command.text, std::move(outcome));
       break;

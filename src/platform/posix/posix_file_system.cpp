@@ -1,10 +1,12 @@
 // Opening, reading and writing host files, and the errno mapping.
 #include "platform/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -271,11 +273,64 @@ NameKind PosixFileSystem::KindOf(const std::string& name) {
   return NameKind::Other;
 }
 
+namespace {
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string SwappedCase(const std::string& name) {
+  std::string swapped = name;
+  for (char& c : swapped) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+  }
+  return swapped;
+}
+
+bool SameIdentity(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Whether a directory's names ignore letter case (FAT, a folded ext4 or
+// the usual macOS volume): a name of it with letters, spelled with their
+// case swapped, reaches the same file.
+bool DirectoryIgnoresCase(const std::string& directory) {
+  DIR* const dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  bool ignores = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string swapped = SwappedCase(name);
+    if (swapped == name) continue;
+    ignores = SameIdentity(directory + "/" + name, directory + "/" + swapped);
+    break;
+  }
+  ::closedir(dir);
+  return ignores;
+}
+
+std::string DirectoryPart(const std::string& absolute) {
+  const std::size_t slash = absolute.find_last_of('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
+}  // namespace
+
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
-  if (LexicalAbsolute(HostName(a)) == LexicalAbsolute(HostName(b))) return true;
-  const std::optional<FileIdentity> first = IdentityOf(a);
-  const std::optional<FileIdentity> second = IdentityOf(b);
-  return first && second && *first == *second;
+  // One name, however it is spelled (also of a file not there yet), or two
+  // names of one existing file.
+  if (SameEntry(a, b)) return true;
+  const std::optional<FileIdentity> a_file = IdentityOf(a);
+  const std::optional<FileIdentity> b_file = IdentityOf(b);
+  return a_file && b_file && *a_file == *b_file;
 }
 
 bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
@@ -284,14 +339,16 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   if (first == second) return true;
   const std::size_t a_slash = first.find_last_of('/');
   const std::size_t b_slash = second.find_last_of('/');
-  if (first.substr(a_slash + 1) != second.substr(b_slash + 1)) return false;
-  // One name in one directory reached by two paths (a link to it).
-  struct stat a_directory {};
-  struct stat b_directory {};
-  const std::string a_dir = a_slash == 0 ? "/" : first.substr(0, a_slash);
-  const std::string b_dir = b_slash == 0 ? "/" : second.substr(0, b_slash);
-  return ::stat(a_dir.c_str(), &a_directory) == 0 && ::stat(b_dir.c_str(), &b_directory) == 0 &&
-         a_directory.st_dev == b_directory.st_dev && a_directory.st_ino == b_directory.st_ino;
+  const std::string a_base = first.substr(a_slash + 1);
+  const std::string b_base = second.substr(b_slash + 1);
+  if (!EqualIgnoringCase(a_base, b_base)) return false;
+  // One directory, perhaps reached by two paths (a link to it), and one
+  // name in it, perhaps spelled in another case where its names ignore
+  // case. Two hard links of a file are two entries.
+  const std::string a_dir = DirectoryPart(first);
+  const std::string b_dir = DirectoryPart(second);
+  if (!SameIdentity(a_dir, b_dir)) return false;
+  return a_base == b_base || DirectoryIgnoresCase(a_dir);
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -160,7 +160,7 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
   const std::wstring source = WideName(command.source);
   const std::wstring target = WideName(command.target);
   const std::optional<FileIdentity> at_target = IdentityOfName(target);
-  if (!at_target || at_target != IdentityOfName(WideName(command.check))) {
+  if (!at_target || *at_target != command.previous) {
     return CommandOutcome{false, "the log was replaced during the run", true};
   }
   if (ReplaceOpenTarget(source, target)) return {};
