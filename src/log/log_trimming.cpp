@@ -98,7 +98,20 @@ std::string RecordEnd(ProgramState& state, const LogRecord& record) {
   return end;
 }
 
+// The line end of the copy's last line, held back while the log may go on
+// with it: written as it would be (`continued` false), or, when the log
+// has gone on, what the log holds between the copy's bytes and the bytes
+// it gained.
+void SettlePendingLineEnd(ProgramState& state, bool continued) {
+  LogCopy& copy = state.log_copy;
+  if (!copy.line_end_pending) return;
+  copy.line_end_pending = false;
+  state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
+}
+
 void CopyRecord(ProgramState& state, const LogRecord& record) {
+  // A line end held back is written once anything follows it.
+  SettlePendingLineEnd(state, false);
   if (!record.complete) {
     // Too long to hold (a run of NUL bytes): as it stands, from the log.
     ReadBack(state, record.begin, record.size,
@@ -117,15 +130,28 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
+    LogCopy& copy = state.log_copy;
     if (!EndsLine(record.raw)) {
       // The last line of the data, without a line end: the mailer may be
-      // writing it still.
+      // writing it still. Its CR LF waits; were the line to go on, the
+      // blanks the reader dropped at its end come first.
       out.PutText(record.field, ItemEnd::KeepLine);
       out.EndStatement();
-      LogCopy& copy = state.log_copy;
+      const std::size_t lead = record.raw.find_first_not_of(" \t");
       copy.line_end_pending = true;
-      const std::size_t lead = record.raw.find(record.field);
-      copy.pending_blanks = std::string(record.raw.substr(lead + record.field.size()));
+      copy.pending_end = "\r\n";
+      copy.pending_continuation = std::string(record.raw.substr(lead + record.field.size()));
+      return;
+    }
+    if (!EndsInCrLf(record.raw)) {
+      // A lone CR: the LF of the copy's CR LF waits, in case it is the
+      // last line and the mailer's next byte is that LF.
+      out.PutText(record.field, ItemEnd::KeepLine);
+      out.EndStatement();
+      state.channels.Write(ScratchChannel, "\r");
+      copy.line_end_pending = true;
+      copy.pending_end = "\n";
+      copy.pending_continuation.clear();
       return;
     }
     out.PutText(record.field, ItemEnd::EndLine);
@@ -133,16 +159,6 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     out.PutText(record.raw, ItemEnd::KeepLine);
     out.EndStatement();
   }
-}
-
-// The line end of a last line that had none, now that the log is known to
-// have gained nothing more behind it (`continued` false), or the blanks
-// that continue it when it has.
-void SettlePendingLineEnd(ProgramState& state, bool continued) {
-  LogCopy& copy = state.log_copy;
-  if (!copy.line_end_pending) return;
-  copy.line_end_pending = false;
-  state.channels.Write(ScratchChannel, continued ? std::string_view(copy.pending_blanks) : "\r\n");
 }
 
 // Lines of the log that begin inside bytes the copy leaves out: any that,
@@ -402,7 +418,10 @@ bool CopiedAsRead(std::string_view field, std::string_view raw) {
 bool CanTakeBlock(const ProgramState& state, bool starts_copy) { return state.copying || !starts_copy; }
 
 void TakeBlockCopy(ProgramState& state, std::string_view lines) {
-  if (state.copying) state.channels.Write(ScratchChannel, lines);
+  if (state.copying) {
+    SettlePendingLineEnd(state, false);
+    state.channels.Write(ScratchChannel, lines);
+  }
   state.log_copy.at_line_start = true;
 }
 

@@ -48,11 +48,13 @@ struct LogCopy {
   bool scratch_open = false;   // the scratch log is the run's, and open
   FileIdentity scratch;        // the scratch log's file
   FileIdentity log;            // the log's file, as the scan read it
-  // The copy's last line had no line end in the log: its CR LF is written
-  // only when the log gains nothing more, else the blanks the reader
-  // dropped at its end and the bytes the log gained continue it.
+  // The copy's line end held back after the last line the scan read (the
+  // mailer may still be writing it): `pending_end` when the log gains
+  // nothing more, else `pending_continuation` (the blanks the reader
+  // dropped) and then the bytes it gained.
   bool line_end_pending = false;
-  std::string pending_blanks;
+  std::string pending_end;
+  std::string pending_continuation;
   // A line of the kept days lies in bytes the copy leaves out.
   bool drops_kept_lines = false;
   // Bytes of the log up to here are in the copy (or left out by the
