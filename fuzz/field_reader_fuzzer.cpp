@@ -32,7 +32,7 @@
 #include "fuzz_check.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum::fuzz {
 namespace {

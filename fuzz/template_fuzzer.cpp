@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/using_template.h"
 
 namespace xfersum::fuzz {

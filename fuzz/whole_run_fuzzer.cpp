@@ -60,7 +60,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum::fuzz {
 namespace {

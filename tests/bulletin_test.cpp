@@ -16,7 +16,7 @@
 #include "driver/program_state.h"
 #include "driver/startup_strings.h"
 #include "fakes.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

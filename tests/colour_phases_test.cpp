@@ -6,7 +6,7 @@
 #include "colour/default_colours.h"
 #include "driver/program_state.h"
 #include "fakes.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -8,7 +8,7 @@
 #include "driver/settings.h"
 #include "driver/startup_strings.h"
 #include "fakes.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

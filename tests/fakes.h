@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum::testing {
 

@@ -18,7 +18,7 @@
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "log/transfer_log_scanner.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {

@@ -28,7 +28,7 @@
 #include "platform/posix/posix_host.h"
 #include "platform/posix/read_ahead.h"
 #include "platform/posix/write_behind.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {

@@ -8,7 +8,7 @@
 #include "text/channels.h"
 #include "text/field_reader.h"
 #include "text/formatted_writer.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 #include "test_support.h"
 

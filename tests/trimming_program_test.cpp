@@ -22,7 +22,7 @@
 
 #include "platform/posix/posix_command_interpreter.h"
 #include "program_run.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {

@@ -10,7 +10,7 @@
 #include "driver/program_state.h"
 #include "fakes.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

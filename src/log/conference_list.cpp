@@ -5,7 +5,7 @@
 
 #include "driver/program_state.h"
 #include "log/conference_table.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

@@ -25,7 +25,7 @@
 #include "driver/phases.h"
 #include "driver/program_state.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

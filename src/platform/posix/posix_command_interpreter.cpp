@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 extern char** environ;
 

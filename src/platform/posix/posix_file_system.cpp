@@ -14,7 +14,7 @@
 #include "platform/posix/host_name.h"
 #include "platform/posix/read_ahead.h"
 #include "platform/posix/write_behind.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {
