@@ -3,11 +3,10 @@
 // wrapper script that passes one still gets a plain run.
 #pragma once
 
+#include "driver/version.h"
 #include "platform/host.h"
 
 namespace xfersum {
-
-inline constexpr const char* ProgramVersion = "1.32";
 
 // The first of --help, --version and --check on the command line decides:
 //   --help     a short usage text on the console;

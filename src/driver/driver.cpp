@@ -12,6 +12,7 @@
 #include "colour/colour_scheme.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
+#include "driver/version.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "log/log_trimming.h"
@@ -31,7 +32,8 @@ constexpr Phase RemainingPhases[] = {
 
 void WriteBanner(ProgramState& state) {
   FormattedWriter& out = state.writer;
-  out.ConsoleText(std::string("XFERSUM.EXE v1.32 by ") + AuthorsCredit, ItemEnd::EndLine);
+  out.ConsoleText(std::string("XFERSUM.EXE v") + ProgramVersion + " by " + AuthorsCredit,
+                  ItemEnd::EndLine);
   out.ConsoleText("               Compiled on 07/05/91", ItemEnd::EndLine);
   out.BeginStatement();
   out.PutText("Running on ", ItemEnd::KeepLine);

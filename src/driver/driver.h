@@ -18,6 +18,4 @@ struct RunOptions {
 // whatever happened.
 void RunProgram(Host& host, const RunOptions& options = {});
 
-inline constexpr const char* AuthorsCredit = "the XFERSUM authors";
-
 }  // namespace xfersum
