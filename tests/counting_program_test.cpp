@@ -297,11 +297,11 @@ TEST(CountingProgram, CountsPerConferenceAndCategory) {
   fake.files.files = FixtureBoard();
   ProgramState state(fake.host);
   ReadSettings(state);
-  CalendarPhase(state);
-  CountConferences(state);
-  ReadConferenceNames(state);
-  TransferLogScanner(state);
-  ReadLastTransfer(state);
+  CalendarStep(state);
+  CountConferencesStep(state);
+  ConferenceNamesStep(state);
+  LogScanStep(state);
+  LastTransferStep(state);
   EXPECT_EQ(fake.console.out, kCountingLines);
 
   const ConferenceTable& t = state.conferences;

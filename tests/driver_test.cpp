@@ -3,12 +3,12 @@
 
 #include <regex>
 
+#include "base/run_error.h"
+#include "bulletin/startup_strings.h"
 #include "driver/driver.h"
 #include "driver/program_state.h"
 #include "driver/settings.h"
-#include "driver/startup_strings.h"
 #include "fakes.h"
-#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

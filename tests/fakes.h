@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "base/run_error.h"
+#include "platform/host.h"
 
 namespace xfersum::testing {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "calendar/calendar.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
@@ -18,7 +19,6 @@
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "log/transfer_log_scanner.h"
-#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {
@@ -88,10 +88,10 @@ TEST(LogConferenceList, CountsAndNamesTheConferences) {
     Board b;
     b.state.settings.conference_file = "confs.lst";
     b.fake.files.files["confs.lst"] = c.file;
-    int error = ErrorOf([&] { CountConferences(b.state); });
+    int error = ErrorOf([&] { CountConferencesStep(b.state); });
     std::string expected = "\r\nCounting conferences     " + NumberItem(c.count) + " Found\r\n";
     if (error == 0) {
-      error = ErrorOf([&] { ReadConferenceNames(b.state); });
+      error = ErrorOf([&] { ConferenceNamesStep(b.state); });
       expected += "\r\nGetting conference names from CONFS.LST    Done\r\n";
     }
     EXPECT_EQ(error, c.error) << "case: " << c.name;
@@ -117,7 +117,7 @@ TEST(LogConferenceList, CountsAndNamesTheConferences) {
 TEST(LogConferenceList, MissingListFailsAfterTheLabel) {
   Board b;
   b.state.settings.conference_file = "confs.lst";
-  EXPECT_EQ(ErrorOf([&] { CountConferences(b.state); }), error::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { CountConferencesStep(b.state); }), error::FileNotFound);
   EXPECT_EQ(b.fake.console.out, "\r\nCounting conferences     ");
 }
 
@@ -862,7 +862,7 @@ TEST(LogSpinner, GlyphsCoverTheFourteenCodesAsTheClockMoves) {
   for (int tick = 0; tick < 2000; ++tick) {
     b.fake.clock.seconds = 36000.0 + tick * 0.05;
     b.fake.console.out.clear();
-    ProgressSpinner(b.state, 33);
+    ProgressSpinner(b.state.writer, b.fake.clock, 33);
     ASSERT_EQ(b.fake.console.out.size(), 8u);  // "<COL33>" and the glyph
     seen.insert(static_cast<unsigned char>(b.fake.console.out.back()));
   }
@@ -912,7 +912,7 @@ TEST(LogLastTransfer, LineAndPad) {
     b.state.settings.network_name = c.network;
     b.state.settings.status_file = "status.dat";
     if (!c.status.empty()) b.fake.files.files["status.dat"] = c.status;
-    EXPECT_EQ(ErrorOf([&] { ReadLastTransfer(b.state); }), c.error) << "case: " << c.name;
+    EXPECT_EQ(ErrorOf([&] { LastTransferStep(b.state); }), c.error) << "case: " << c.name;
     EXPECT_EQ(b.fake.console.out, "") << "case: " << c.name;
     if (c.error != 0) continue;
     EXPECT_EQ(b.state.last_transfer.LastTransferLine, c.line) << "case: " << c.name;

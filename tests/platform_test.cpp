@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/read_ahead.h"
 #include "platform/posix/write_behind.h"
-#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/posix/posix_command_interpreter.h"
 #include "program_run.h"
-#include "base/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {

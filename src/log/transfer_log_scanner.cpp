@@ -22,7 +22,6 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/phases.h"
 #include "driver/program_state.h"
 #include "log/log_trimming.h"
 #include "base/run_error.h"
@@ -146,9 +145,8 @@ class BlockExamining {
   bool on_;
 };
 
-bool SpinnerShows(const ProgramState& state, std::int32_t column) {
-  return state.writer.console_is_terminal() && column >= 1 &&
-         column <= state.writer.console_width();
+bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
+  return out.console_is_terminal() && column >= 1 && column <= out.console_width();
 }
 
 }  // namespace
@@ -396,18 +394,18 @@ bool TakeBlockCounts(const BlockCounts& counts, bool natural_counts, ConferenceT
   return true;
 }
 
-void ProgressSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  const double r = SpinnerDraw(state.host.clock.SecondsSinceMidnight());
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  const double r = SpinnerDraw(clock.SecondsSinceMidnight());
   const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
+  out.MoveToColumn(column);
+  out.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
 }
 
-void ClearSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(" ", ItemEnd::KeepLine);
+void ClearSpinner(FormattedWriter& out, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  out.MoveToColumn(column);
+  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 void TransferLogScanner(ProgramState& state) {
@@ -437,7 +435,7 @@ void TransferLogScanner(ProgramState& state) {
   // The spinner shows on a terminal only, and not at all when its column
   // lies beyond the console; neither changes during the scan, so a
   // redirected run makes no console call per record.
-  const bool spinner = SpinnerShows(state, spinner_column);
+  const bool spinner = SpinnerShows(out, spinner_column);
   // With nothing on the console until the totals, the copy is written
   // behind the scan.
   if (trimming && !spinner) DeferScratchFailures(state);
@@ -487,7 +485,7 @@ void TransferLogScanner(ProgramState& state) {
       scan.block_position = scan.after_counted ? scan.block_position + 1 : 1;
       if (trimming) BlockCopyStep(state, copy);
       natural_counts &= CountMessagesRecord(table, totals, record, scan.block_position, scan.category) >= 0;
-      if (spinner) ProgressSpinner(state, spinner_column);
+      if (spinner) ProgressSpinner(out, state.host.clock, spinner_column);
       scan.after_counted = true;
     } else {
       if (trimming) PlainCopyStep(state, copy);
@@ -509,7 +507,7 @@ void TransferLogScanner(ProgramState& state) {
     AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
   }
 
-  ClearSpinner(state, spinner_column);
+  ClearSpinner(out, spinner_column);
   out.ConsoleLineEnd();
   out.BeginStatement();
   out.PutText("  Messages Out: ", ItemEnd::KeepLine);

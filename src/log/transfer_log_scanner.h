@@ -1,6 +1,5 @@
-// The pieces of the transfer log scan. The scan itself is the phase
-// TransferLogScanner (driver/phases.h); the pieces are here so that each
-// rule can be checked on its own.
+// The transfer log scan, the phase TransferLogScanner, and its pieces,
+// each here so that its rule can be checked on its own.
 //
 // A record is one field of the log. Its kinds: a dated record has "-" in
 // character 3 and a date text in characters 1 to 8; a Messages record
@@ -18,11 +17,18 @@
 #include "calendar/calendar.h"
 #include "log/conference_table.h"
 #include "log/traffic_totals.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace xfersum {
 
+class FormattedWriter;
 struct ProgramState;
+
+// The scan phase: counts the log into the conference table and the totals
+// and, when the settings trim the log, copies and rotates it. It still
+// takes the whole program state; the driver's phase table hands it over.
+void TransferLogScanner(ProgramState& state);
 
 bool IsDatedRecord(std::string_view record);
 bool IsMessagesRecord(std::string_view record);
@@ -147,9 +153,9 @@ bool TakeBlockCounts(const BlockCounts& counts, bool natural_counts, ConferenceT
 // `column` of the current row, drawn after reseeding from the time of day.
 // Nothing when the console is redirected or the column lies beyond the
 // console width.
-void ProgressSpinner(ProgramState& state, std::int32_t column);
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column);
 // The blank that removes the spinner's last glyph, under the same
 // conditions.
-void ClearSpinner(ProgramState& state, std::int32_t column);
+void ClearSpinner(FormattedWriter& out, std::int32_t column);
 
 }  // namespace xfersum

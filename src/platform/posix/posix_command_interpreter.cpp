@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_name.h"
 #include "base/run_error.h"
+#include "platform/posix/host_name.h"
 
 extern char** environ;
 
