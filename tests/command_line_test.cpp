@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -119,6 +120,9 @@ std::string SettingLine(int position, const std::string& name, const std::string
   return line + std::string(24 - line.size(), ' ') + rest;
 }
 
+// The version line: the program's version and its authors' credit.
+const std::string kVersionLine = std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit;
+
 TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
   struct Case {
     const char* name;
@@ -127,8 +131,8 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
   };
   const Case cases[] = {
       {"help", {"--help"}, "Usage: xfersum [--check | --help | --version]"},
-      {"version", {"--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
-      {"an ignored argument before", {"-x", "--version"}, "XFERSUM v1.32 by the XFERSUM authors"},
+      {"version", {"--version"}, kVersionLine},
+      {"an ignored argument before", {"-x", "--version"}, kVersionLine},
       {"the first option decides",
        {"--help", "--check"},
        "Usage: xfersum [--check | --help | --version]"},
@@ -152,8 +156,7 @@ TEST(CommandLine, AnyOtherArgumentGivesAPlainRun) {
   for (const auto& args : arg_lists) {
     Board b;  // no settings file: a run stops with the stop report
     const std::string out = b.Run(args);
-    EXPECT_NE(out.find("\r\nFile not found in line No line number in module XFERSUM  at address "),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_match(out, std::regex("\r\n" + testing::StopLine("File not found"))))
         << "args: " << args.size() << "\n"
         << out;
   }

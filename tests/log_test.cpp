@@ -24,14 +24,14 @@
 namespace xfersum {
 namespace {
 
+using testing::Blanks;
+using testing::ConferenceList;
 using testing::CrLf;
+using testing::Dated;
 using testing::ErrorOf;
 using testing::FakeHost;
-
-// The console form of an integer item: a blank or "-", the digits, a blank.
-std::string NumberItem(std::int64_t n) {
-  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
-}
+using testing::Msgs;
+using testing::NumberItem;
 
 // A program state over fakes, dated 5 July 1991.
 struct Board {
@@ -41,16 +41,6 @@ struct Board {
 };
 
 // ---------------------------------------------------------------- list
-
-const std::vector<std::string> kHeader = {
-    "The Test Board", "Conference list", "Version 6", "Sysop: J. Smith", "Node 1:234/5",
-    "Max users 20", "Opened 01-01-90", "", "---"};
-
-std::string ConferenceList(const std::vector<std::string>& conferences) {
-  std::vector<std::string> lines = kHeader;
-  lines.insert(lines.end(), conferences.begin(), conferences.end());
-  return CrLf(lines);
-}
 
 std::string ManyConferences(int n) {
   std::vector<std::string> lines;
@@ -139,9 +129,6 @@ void SetConferences(ConferenceTable& t, const std::vector<std::string>& names) {
   IndexConferenceNames(t);
 }
 const std::vector<std::string> kConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "ADS"};
-
-using testing::Dated;
-using testing::Msgs;
 
 TEST(LogClassifyTransfer, GivesTheCategoryOfADatedRecord) {
   struct Case {
@@ -473,7 +460,7 @@ TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
   EXPECT_EQ(r.dump, "1[5]=1 2[8]=2 | T5=1 T8=2 | out 1 in 2");
   std::string sysops = "Messages";
   sysops.resize(20, ' ');
-  sysops += "  2 in SYSOPS";
+  sysops += "  2    SYSOPS";
   EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"],
             CrLf({today_in, "      " + sysops, "Session ended"}));
   EXPECT_EQ(b.fake.commands.asked.size(), 3u);
@@ -676,7 +663,7 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
           const std::string count = chance(97) ? pick(usual) : pick(unusual);
           // Most often as the mailer writes it, indented by six blanks,
           // which the copy keeps as it stands.
-          std::string record = (chance(70) ? "   " : "") + Msgs(count, pick(names));
+          std::string record = (chance(70) ? Blanks(6) : "") + Msgs(count, pick(names));
           if (chance(3)) record.resize(std::uniform_int_distribution<std::size_t>(8, record.size())(random));
           log += record + (chance(95) ? std::string("\r\n") : pick(ends));
         }
@@ -721,11 +708,11 @@ TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
   for (int exchange = 0; exchange < 900; ++exchange) {
     line(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"), Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
     for (int k = 0; k < 8; ++k) {
-      const std::string record = "   " + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
+      const std::string record = Blanks(6) + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
       line(record, record);
     }
     // In the first and the last exchange, a line the copy indents anew.
-    if (exchange == 0 || exchange == 899) line(Msgs("  2", "NETMAIL"), "   " + Msgs("  2", "NETMAIL"));
+    if (exchange == 0 || exchange == 899) line("   " + Msgs("  2", "NETMAIL"), Blanks(6) + Msgs("  2", "NETMAIL"));
     line(sent, sent);
   }
   const std::string log = CrLf(lines);
@@ -748,7 +735,7 @@ TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
     Trim(b);
     const ScanResult r = Scan(b, log);
     ASSERT_EQ(r.error, 0) << "blocks of " << block;
-    EXPECT_TRUE(b.fake.files.files["SCRATCH.LOG"] == CrLf(kept)) << "blocks of " << block;
+    EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"], CrLf(kept)) << "blocks of " << block;
     if (block == 1) {
       writes = b.fake.files.writes["SCRATCH.LOG"];
       ASSERT_GT(writes.size(), 4u);
