@@ -33,16 +33,8 @@ std::string Messages(const std::string& count, const std::string& conference) {
 
 // The board's settings, with its six bulletin names as given.
 Settings BoardWithBulletins(const std::array<std::string, 6>& bulletins) {
-  Settings s = BoardSettings();
-  s.title = "Transfer Summary";
-  s.board_name = "Example BBS";
-  s.network_name = "TESTNET";
-  s.summary_ansi_file = bulletins[0];
-  s.summary_ascii_file = bulletins[1];
-  s.last_ansi_file = bulletins[2];
-  s.last_ascii_file = bulletins[3];
-  s.graph_ansi_file = bulletins[4];
-  s.graph_ascii_file = bulletins[5];
+  Settings s = BoardSettings("Transfer Summary", "Example BBS", "TESTNET");
+  NameBulletins(s, bulletins);
   return s;
 }
 

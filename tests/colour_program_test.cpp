@@ -22,10 +22,7 @@ using testing::WriteFile;
 // the summary bulletin written so a test can see whether the bulletins
 // were reached.
 Settings ColourBoard(const std::string& use_colour_file, const std::string& colour_file = "colors.dat") {
-  Settings s = testing::BoardSettings();
-  s.title = "Colour Test";
-  s.board_name = "Colour Board";
-  s.network_name = "ColourNet";
+  Settings s = testing::BoardSettings("Colour Test", "Colour Board", "ColourNet");
   s.summary_ansi_file = "summary.ans";
   s.summary_ascii_file = "summary.asc";
   s.use_colour_file = use_colour_file;

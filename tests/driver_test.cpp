@@ -23,16 +23,8 @@ using testing::FakeHost;
 // The board of these tests: every bulletin written, the log trimmed to
 // seven days.
 Settings DriverBoard() {
-  Settings s = testing::BoardSettings();
-  s.title = "My Board Stats";
-  s.board_name = "The Board";
-  s.network_name = "NetMail";
-  s.summary_ansi_file = "sum.ans";
-  s.summary_ascii_file = "sum.asc";
-  s.last_ansi_file = "last.ans";
-  s.last_ascii_file = "last.asc";
-  s.graph_ansi_file = "graph.ans";
-  s.graph_ascii_file = "graph.asc";
+  Settings s = testing::BoardSettings("My Board Stats", "The Board", "NetMail");
+  testing::NameBulletins(s, {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"});
   s.keep_days = 7;
   return s;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,7 @@ constexpr int Conferences = 40;  // a summary bulletin of several KB
 // (keep_days 1: today only) is a few hundred bytes, and `extra_today`
 // further records of one message each for CONF0001 in today's export.
 struct Board {
-  std::string bulletins[6] = {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"};
+  std::array<std::string, 6> bulletins = {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"};
   std::string status_file = "status.dat";
   std::string log_file = "transfer.log";
   std::string use_colour_file = "N";
@@ -57,18 +58,10 @@ struct Board {
   std::string import_count = "  5";  // CONF0003's count in today's import
 
   xfersum::Settings Values() const {
-    xfersum::Settings s = testing::BoardSettings();
-    s.title = "Fault Test";
-    s.board_name = "Fault Board";
-    s.network_name = "FaultNet";
+    xfersum::Settings s = testing::BoardSettings("Fault Test", "Fault Board", "FaultNet");
+    testing::NameBulletins(s, bulletins);
     s.status_file = status_file;
     s.log_file = log_file;
-    s.summary_ansi_file = bulletins[0];
-    s.summary_ascii_file = bulletins[1];
-    s.last_ansi_file = bulletins[2];
-    s.last_ascii_file = bulletins[3];
-    s.graph_ansi_file = bulletins[4];
-    s.graph_ascii_file = bulletins[5];
     s.keep_days = 1;
     s.use_colour_file = use_colour_file;
     return s;

@@ -45,10 +45,7 @@ constexpr long PeakLimitKb = 32 * 1024;
 // The settings of the board: the log trimmed to today, the bulletins as
 // given (NUL leaves a version out).
 Settings LimitBoard(const std::string& summary_ascii = "NUL") {
-  Settings s = testing::BoardSettings();
-  s.title = "Limit Test";
-  s.board_name = "Limit Board";
-  s.network_name = "LimitNet";
+  Settings s = testing::BoardSettings("Limit Test", "Limit Board", "LimitNet");
   s.summary_ascii_file = summary_ascii;
   s.keep_days = 1;
   return s;

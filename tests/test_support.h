@@ -4,6 +4,7 @@
 // give the bytes.
 #pragma once
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -91,10 +92,12 @@ inline std::string SettingsFile(const Settings& s) { return CrLf(SettingsLines(s
 
 // A board's settings: every bulletin left out, the log not trimmed, the
 // default colours; a test changes what it needs.
-inline Settings BoardSettings() {
-  return Settings{.title = "Transfer Statistics",
-                  .board_name = "The Test Board",
-                  .network_name = "TestNet",
+inline Settings BoardSettings(const std::string& title = "Transfer Statistics",
+                              const std::string& board_name = "The Test Board",
+                              const std::string& network_name = "TestNet") {
+  return Settings{.title = title,
+                  .board_name = board_name,
+                  .network_name = network_name,
                   .status_file = "status.dat",
                   .conference_file = "confs.lst",
                   .log_file = "transfer.log",
@@ -108,6 +111,17 @@ inline Settings BoardSettings() {
                   .old_log_name = "transfer.old",
                   .use_colour_file = "N",
                   .colour_file = "colors.dat"};
+}
+
+// The six bulletin names, in the order of the settings: summary, last
+// transfer and usage graph, each ANSI then plain.
+inline void NameBulletins(Settings& s, const std::array<std::string, 6>& names) {
+  s.summary_ansi_file = names[0];
+  s.summary_ascii_file = names[1];
+  s.last_ansi_file = names[2];
+  s.last_ascii_file = names[3];
+  s.graph_ansi_file = names[4];
+  s.graph_ascii_file = names[5];
 }
 
 // A conference list: nine header fields, then the given lines, one a

@@ -87,8 +87,7 @@ struct Board {
   std::string Log() const { return Path(log_file); }
 
   Settings Values() const {
-    Settings s = testing::BoardSettings();
-    s.title = "Mail Traffic";
+    Settings s = testing::BoardSettings("Mail Traffic");
     s.status_file = "STATUS.DAT";
     s.conference_file = "CONF.LST";
     s.log_file = log_file;
