@@ -10,8 +10,13 @@
 #
 #   sh bench/run.sh [build directory]        (default: build)
 #
-# BENCH_SIZES (megabytes, default "10 100 1000"), BENCH_REPEAT (rounds of
-# runs, each figure once a round, the fastest counts; default 3) and BENCH_TMP (where the boards
+# Then one more row: a trimmed run on a seven-day log that holds a run of
+# BENCH_NUL_MB megabytes of NUL bytes (default 1000) inside its kept days,
+# whose peak RSS must stay under 16 MB while the copy takes the whole run.
+#
+# BENCH_SIZES (megabytes, default "10 100 1000"; empty for none), BENCH_REPEAT (rounds of
+# runs, each figure once a round, the fastest counts; default 3),
+# BENCH_NUL_MB (0 leaves the NUL row out) and BENCH_TMP (where the boards
 # are laid out, default /tmp) change the defaults. Everything the script
 # writes is removed when it ends.
 set -eu
@@ -21,8 +26,9 @@ export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 xfersum=$(cd "$build" 2>/dev/null && pwd)/xfersum
-sizes=${BENCH_SIZES:-"10 100 1000"}
+sizes=${BENCH_SIZES-"10 100 1000"}
 repeat=${BENCH_REPEAT:-3}
+nul_mb=${BENCH_NUL_MB:-1000}
 tmp=${BENCH_TMP:-/tmp}
 
 # --- What the script needs -------------------------------------------------
@@ -31,7 +37,7 @@ missing=""
   $xfersum (build XFERSUM first: make build, or give the build directory)"
 [ -x /usr/bin/time ] || missing="$missing
   /usr/bin/time, for the peak resident memory (Debian package: time)"
-for tool in awk wc cat cmp df sync; do
+for tool in awk wc cat cmp df sync head tail truncate; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing
   $tool"
 done
@@ -104,7 +110,7 @@ keep() {  # key
 
 table="$work/table.txt"
 : >"$table"
-row() {  # size, board, what, megabytes
+row() {  # size, board, what, megabytes[, table-only: no figure for the goals]
   line=$(awk -v mb="$4" -v t="$wall" -v kb="$rss" -v base="${wc_wall:-$wall}" \
     -v size="$1" -v board="$2" -v what="$3" 'BEGIN {
       printf "| %6s MB | %4s | %-24s | %8.3f | %7.0f | %6.1f | %6.2f |\n",
@@ -112,7 +118,7 @@ row() {  # size, board, what, megabytes
   echo "$line" >>"$table"
   echo "$line"
   # For the goals: size board what wall rss
-  echo "$1 $2 $3 $wall $rss" >>"$work/figures.txt"
+  [ "${5:-}" = table-only ] || echo "$1 $2 $3 $wall $rss" >>"$work/figures.txt"
 }
 
 totals_of() {  # the "Messages Out: N  Messages In: M" figures of a console
@@ -201,8 +207,56 @@ for size in $sizes; do
   done
 done
 
+# --- A run of NUL bytes inside the kept days ---------------------------------
+# A seven-day log of about 2 MB with, halfway, a line that holds the NUL run
+# between two words ("Line noise: ", the run, " end of noise", CR LF). The
+# reader drops NUL bytes from the field, and the copy writes the line's
+# bytes as they stand, so it has to stream the run: the whole log lies in
+# the kept days, and the trimmed log must equal it, the run whole. The run
+# is a hole in the file where the file system allows (nothing to read from
+# the disk); the copy writes it out in full.
+nul_ok=""
+if [ "$nul_mb" -gt 0 ]; then
+  need_kb=$((nul_mb * 1000 * 2 + 100000))
+  free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+  if [ "$free_kb" -lt "$need_kb" ]; then
+    echo "bench/run.sh: skipping the NUL run: $((free_kb / 1000)) MB free in $tmp, $((need_kb / 1000)) MB needed" >&2
+  else
+    board="$work/boardnul"
+    lay_out_board "$board" 60
+    awk -v bytes=2000000 -v n=60 -v shuffled=0 -v dates="$dates" -f "$here/make_log.awk" \
+      >"$board/seven.log"
+    half=$(($(wc -l <"$board/seven.log") / 2))
+    { head -n "$half" "$board/seven.log"; printf 'Line noise: '; } >"$board/transfer.log"
+    truncate -s "+$((nul_mb * 1000000))" "$board/transfer.log"
+    { printf ' end of noise\r\n'; tail -n "+$((half + 1))" "$board/seven.log"; } >>"$board/transfer.log"
+    rm -f "$board/seven.log"
+    bytes=$(wc -c <"$board/transfer.log")
+    mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
+    run_once "$board" wc -l transfer.log
+    wc_wall=$t
+    settings "$board" 7
+    run_once "$board" "$xfersum"
+    wall=$t
+    rss=$peak
+    if ! grep -q "Trimmed" "$work/out.txt"; then
+      echo "bench/run.sh: the log with the NUL run was not trimmed:" >&2
+      tr -d '\r' <"$work/out.txt" >&2
+      exit 1
+    fi
+    copied=$(wc -c <"$board/transfer.log")
+    if [ "$copied" -ne "$bytes" ] || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
+      echo "bench/run.sh: the copy of the log with the NUL run has $copied bytes, not the log's $bytes" >&2
+      exit 1
+    fi
+    nul_ok=$copied
+    row "$nul_mb" 60 "xfersum, NUL run, keep 7" "$mb" table-only
+    rm -rf "$board"
+  fi
+fi
+
 # --- The goals, on the largest log -------------------------------------------
-awk -v largest="$(echo $sizes | awk '{ print $NF }')" \
+[ -n "$sizes" ] && awk -v largest="$(echo $sizes | awk '{ print $NF }')" \
     -v smallest="$(echo $sizes | awk '{ print $1 }')" '
   { key = $1 " " $2; what = $3; for (i = 4; i < NF - 1; i++) what = what " " $i
     wall[key, what] = $(NF - 1); rss[key, what] = $NF }
@@ -232,3 +286,11 @@ awk -v largest="$(echo $sizes | awk '{ print $NF }')" \
           rss[smallest " " n, x0] / 1024, rss[largest " " n, x0] / 1024, n
     }
   }' "$work/figures.txt"
+
+if [ -n "$nul_ok" ]; then
+  awk -v kb="$rss" -v mb="$nul_mb" -v bytes="$nul_ok" 'BEGIN {
+    printf "\nThe log with a run of %s MB of NUL bytes in its kept days, trimmed:\n", mb
+    printf "  peak RSS of xfersum        %5.1f MB        (under 16)\n", kb / 1024
+    printf "  the copy holds the run     %d bytes, as the log\n", bytes
+  }'
+fi

@@ -54,6 +54,7 @@ class FixedDay : public Clock {
 class NoCommands : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand&) override { return {}; }
+  bool BuiltIn() const override { return true; }
 };
 
 std::string ConferenceName(int i) {

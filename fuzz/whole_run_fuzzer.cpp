@@ -126,9 +126,31 @@ class WatchedFiles : public FileSystem {
     Allow(name);
     return files_.OpenForWriting(name);
   }
+  std::unique_ptr<OutputFile> CreateNew(const std::string& name) override {
+    Allow(name);
+    return files_.CreateNew(name);
+  }
+  std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override {
+    Allow(name);
+    return files_.OpenForAppending(name);
+  }
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     Allow(name);
     return files_.IdentityOf(name);
+  }
+  NameKind KindOf(const std::string& name) override {
+    Allow(name);
+    return files_.KindOf(name);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    Allow(a);
+    Allow(b);
+    return files_.SameFile(a, b);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    Allow(from);
+    Allow(to);
+    files_.Rename(from, to);
   }
   void Remove(const std::string& name) override {
     Allow(name);
@@ -148,11 +170,13 @@ class WatchedCommands : public CommandInterpreter {
   explicit WatchedCommands(const WatchedFiles& files) : files_(files) {}
   CommandOutcome Run(const RotationCommand& command) override {
     files_.Allow(command.source);
-    if (command.action == RotationCommand::Action::Rename) files_.Allow(command.target);
+    if (command.action != RotationCommand::Action::DeleteIfExists) files_.Allow(command.target);
+    if (command.action == RotationCommand::Action::SwapIntoPlace) files_.Allow(command.check);
     const CommandOutcome outcome = commands_.Run(command);
     ran.emplace_back(command, outcome);
     return outcome;
   }
+  bool BuiltIn() const override { return commands_.BuiltIn(); }
 
   std::vector<std::pair<RotationCommand, CommandOutcome>> ran;
 

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands};
+  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
   return xfersum::RunCommandLine(argc, argv, host);
 }

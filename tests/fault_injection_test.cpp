@@ -30,6 +30,7 @@ using testing::CrLf;
 using testing::Dated;
 using testing::Escaped;
 using testing::FileExists;
+using testing::FixedDateArguments;
 using testing::Msgs;
 using testing::ReadFile;
 using testing::StopLine;
@@ -155,7 +156,7 @@ struct FaultRun {
 FaultRun RunWithFault(const TempDir& dir, const std::string& prelude, const std::string& wrap = "") {
   WriteFile(dir / ".run.sh",
             "cd '" + dir.path() + "' || exit 1\n"
-            "(\n" + prelude + "\n" + wrap + " env -u COMSPEC faketime '1991-07-05 12:00:00' '" +
+            "(\n" + prelude + "\n" + wrap + " env -u COMSPEC " + FixedDateArguments("1991-07-05") + "'" +
                 XFERSUM_BINARY + "' </dev/null 2>&1\n"
             "echo $? >.status\n"
             ") | cat >.console\n");

@@ -26,6 +26,7 @@ using testing::CrLf;
 using testing::Dated;
 using testing::Difference;
 using testing::FileExists;
+using testing::FixedDateVariables;
 using testing::Msgs;
 using testing::ReadFile;
 using testing::StopLine;
@@ -93,11 +94,12 @@ struct MeasuredRun {
 // its parent had when it forked, and a test process holding a large log
 // is not small. So the program is started by a process that began small:
 // this test binary run again with XFERSUM_PEAK_RUN set to the run's
-// directory, which does nothing but fork, run the program there under
-// faketime, and write the exit status and the peak (in KB) to .peak, before
-// the tests are ever reached.
+// directory, which does nothing but fork, run the program there at the
+// fixed date, and write the exit status and the peak (in KB) to .peak,
+// before the tests are ever reached.
 void RunProgramAndReportPeak(const std::string& dir) {
   const std::string console_path = dir + "/.console";
+  for (const auto& [name, value] : FixedDateVariables("1991-07-05")) setenv(name.c_str(), value.c_str(), 1);
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -106,7 +108,7 @@ void RunProgramAndReportPeak(const std::string& dir) {
     dup2(out, 1);
     dup2(out, 2);
     dup2(in, 0);
-    execlp("faketime", "faketime", "1991-07-05 12:00:00", XFERSUM_BINARY, static_cast<char*>(nullptr));
+    execl(XFERSUM_BINARY, XFERSUM_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -129,8 +131,8 @@ MeasuredRun RunMeasured(const TempDir& dir) {
     unsetenv("COMSPEC");
 #if defined(__SANITIZE_ADDRESS__)
     // Freed memory is kept back for a while to catch late uses; a small
-    // quarantine keeps the measure about the program's own memory. (faketime
-    // preloads its library ahead of the sanitizer's runtime.)
+    // quarantine keeps the measure about the program's own memory. (The
+    // faketime library is preloaded ahead of the sanitizer's runtime.)
     const char* options = std::getenv("ASAN_OPTIONS");
     const std::string asan = std::string(options != nullptr ? options : "") +
                              ":verify_asan_link_order=0:quarantine_size_mb=16";

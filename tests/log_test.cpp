@@ -2,6 +2,8 @@
 // run in memory against the host fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "driver/phases.h"
 #include "driver/program_state.h"
 #include "fakes.h"
+#include "log/block_counts.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "log/transfer_log_scanner.h"
@@ -477,116 +480,97 @@ TEST(LogScanner, ConsoleLinesWhenRedirected) {
 
 // ------------------------------------------------------ counts ahead
 
-// A block examined apart from the scan. It begins inside a run of counted
-// records (the first CR ends the record cut by the block's start): the
-// `run` case counts them in the category the scan brings, at the places
-// after its own; the `zero` case, for category 0, counts nothing until the
-// dated record gives a category, and from there the two are the same,
-// whether the dated record follows the run directly or behind "x". The
-// cut record at the end is left to the scan.
-TEST(LogBlockCounts, TheTwoCasesWhereABlockBegins) {
+// The counts of one block in short: "none", or the record where they
+// begin, where they end (the text there, "block end" at the end), the
+// sums "i[c]=v", the state at the end "c/after/position", and with a copy
+// the record that starts it.
+std::string CountsOf(const std::string& block, bool copy = false) {
   Board b;
-  ConferenceTable& t = b.state.conferences;
-  for (const bool between : {true, false}) {
-    SCOPED_TRACE(between ? "a record between run and date" : "the date right after the run");
-    SetConferences(t, kConferences);
-    std::vector<std::string> records = {Msgs("  5", "SYSOPS  "), Msgs("  2", "GENERAL ")};
-    if (between) records.push_back("x");
-    records.push_back(Dated("07-05-91", "Import"));
-    records.push_back(Msgs("  3", "NETMAIL "));
-    const std::string data = "ith 1:234/5\r\n" + CrLf(records) + Msgs("  9", "GENERAL ").substr(0, 20);
-    const BlockCounter counter(t, b.state.calendar);
-    const auto note = counter.NewNote();
-    counter.Examine(data, 4096, *note);
-    const auto& counts = static_cast<const BlockCounts&>(*note);
-    EXPECT_EQ(counts.start, std::string("ith 1:234/5\r\n").size());
-    EXPECT_EQ(counts.end, data.size() - 20);
-
-    struct Case {
-      const char* name;
-      ScanState before;
-      std::string dump;
-    };
-    const Case cases[] = {
-        {"in a run of category 7 at place 4", {7, true, 4}, "1[7]=2 2[7]=5 3[8]=3 | T7=7 T8=3 "},
-        {"category 5, no run", {5, false, 0}, "1[5]=2 2[5]=5 3[8]=3 | T5=7 T8=3 "},
-        {"category 0", {0, false, 0}, "3[8]=3 | T8=3 "},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      SetConferences(t, kConferences);
-      TrafficTotals totals;
-      ScanState state = c.before;
-      ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
-      EXPECT_EQ(Dump(t, totals), c.dump + "| out 0 in 0");
-      EXPECT_EQ(state.category, 8);
-      EXPECT_TRUE(state.after_counted);
-      EXPECT_EQ(state.block_position, 1);
-      // After a count below 0 nothing is taken.
-      EXPECT_FALSE(TakeBlockCounts(counts, false, t, totals, state));
-    }
+  b.state.calendar = BuildCalendar(b.fake.clock.today, 1);  // kept: 07-05-91
+  SetConferences(b.state.conferences, kConferences);
+  const BlockCounter counter(b.state.conferences, b.state.calendar, copy);
+  BlockCounter::Scratch scratch(b.state.conferences.count);
+  const std::string buffer = block + std::string(64, '\0');
+  BlockCounts counts;
+  counter.Count(std::string_view(buffer.data(), block.size()), scratch, counts);
+  if (counts.start == BlockCounts::None) return "none";
+  const auto at = [&](std::size_t place) {
+    return place >= block.size() ? std::string("block end") : block.substr(place, 8);
+  };
+  std::string out = "from " + at(counts.start) + " to " + at(counts.end) + ":";
+  std::vector<std::string> sums;
+  for (const BlockCounts::Sum& s : counts.sums) {
+    sums.push_back(" " + std::to_string(s.conference) + "[" + std::to_string(s.category) + "]=" + std::to_string(s.sum));
   }
+  std::sort(sums.begin(), sums.end());
+  for (const std::string& sum : sums) out += sum;
+  const ScanState& e = counts.end_state;
+  out += " | " + std::to_string(e.category) + "/" + std::to_string(e.after_counted) + "/" +
+         std::to_string(e.block_position);
+  if (copy) out += " | copy " + (counts.copy_start == BlockCounts::None ? std::string("-") : at(counts.copy_start));
+  return out;
 }
 
-// A block whose first field is a dated record: whatever the state the
-// scan brings, a run of another exchange among it, the counts are those
-// of the block's own exchanges, each dated record giving its category
-// also right after a counted block.
-TEST(LogBlockCounts, AFirstDatedFieldGivesTheCategoryWhateverCameBefore) {
-  Board b;
-  ConferenceTable& t = b.state.conferences;
-  SetConferences(t, kConferences);
-  const std::string data =
-      "5\r\n" + CrLf({Dated("07-05-91", "Purge"), Msgs(" 50", "GENERAL "), Dated("07-05-91", "Export"),
-                      Msgs("  4", "GENERAL "), Dated("07-04-91", "Import"), Msgs("  2", "SYSOPS  ")});
-  const BlockCounter counter(t, b.state.calendar);
-  const auto note = counter.NewNote();
-  counter.Examine(data, 1, *note);
-  const auto& counts = static_cast<const BlockCounts&>(*note);
-  ASSERT_EQ(counts.end, data.size());
-  for (const ScanState before : {ScanState{7, true, 3}, ScanState{8, false, 0}, ScanState{0, false, 0}}) {
-    SCOPED_TRACE("category before " + std::to_string(before.category));
-    SetConferences(t, kConferences);
-    TrafficTotals totals;
-    ScanState state = before;
-    ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
-    EXPECT_EQ(Dump(t, totals), "1[7]=4 2[6]=2 | T6=2 T7=4 | out 0 in 0");
-    EXPECT_EQ(state.category, 6);
-    EXPECT_EQ(state.block_position, 1);
-  }
+// A block's counts begin at its first dated record at the start of a
+// line, and need nothing before it: every dated record starts an exchange.
+// They end before the first record the scan must read by the full rules.
+TEST(LogBlockCounts, FromTheFirstDatedRecordOfALineToTheFirstRecordOfAnotherForm) {
+  const std::string today = Dated("07-05-91", "Export");
+  const std::string import = Dated("07-05-91", "Import");
+  const std::string old = Dated("06-30-91", "Export");
+  const std::string general = Msgs(" 12", "GENERAL ");
+  const std::string sysops = Msgs("  3", "SYSOPS  ");
+  struct Case {
+    const char* name;
+    std::string block;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the end of a line, then an exchange", "ages 5 in SYSOPS\r\n" + CrLf({general, today, general, sysops}),
+       "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/2"},
+      {"an exchange right after another's run", CrLf({"x", today, general, import, sysops, general}),
+       "from 07-05-91 to block end: 1[7]=12 1[8]=12 2[8]=3 | 8/1/2"},
+      {"an exchange of another day counts nothing", CrLf({"x", old, general, today, sysops}),
+       "from 06-30-91 to block end: 2[7]=3 | 7/1/1"},
+      {"an unknown conference keeps its place", CrLf({"x", today, Msgs("  4", "UNKNOWN "), sysops}),
+       "from 07-05-91 to block end: 2[7]=3 | 7/1/2"},
+      {"no line end", today + general, "none"},
+      {"no dated record behind the first line end", CrLf({"x", general, sysops}), "none"},
+      {"a count of another form ends them", CrLf({"x", today, general, Msgs("1.5", "SYSOPS  "), sysops}),
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
+      {"records between commas are fields like any other", CrLf({"x", today, general, "a,b", sysops}),
+       "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/1"},
+      {"a quoted record ends them", CrLf({"x", today, general, "\"q\"", sysops}),
+       "from 07-05-91 to \"q\"\r\nMes: 1[7]=12 | 7/1/1"},
+      {"a line feed alone ends them", CrLf({"x", today, general}) + "lone\nLF\r\n" + CrLf({sysops}),
+       "from 07-05-91 to lone\nLF\r: 1[7]=12 | 7/1/1"},
+      {"the last line, without its line end, is the scan's", CrLf({"x", today, general}) + sysops,
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
+      {"a byte 26 ends the data", CrLf({"x", today, general}) + "\x1a" + CrLf({sysops}),
+       "from 07-05-91 to \x1aMessage: 1[7]=12 | 7/1/1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block), c.expected) << "case: " << c.name;
 }
 
-// A block that is one run of counted records from end to end: its end
-// state goes on with the places of the run the scan brings. A list with
-// two equal names gives no `run` case (a name's conference then depends
-// on its place), but still the `zero` one.
-TEST(LogBlockCounts, ARunThroughTheWholeBlock) {
-  Board b;
-  ConferenceTable& t = b.state.conferences;
-  SetConferences(t, kConferences);
-  const std::string data = "5\r\n" + CrLf({Msgs("  1", "GENERAL "), Msgs("  1", "SYSOPS  "), Msgs("  1", "NETMAIL ")});
-  const BlockCounter counter(t, b.state.calendar);
-  const auto note = counter.NewNote();
-  counter.Examine(data, 1, *note);
-  const auto& counts = static_cast<const BlockCounts&>(*note);
-  EXPECT_EQ(counts.end, data.size());
-
-  TrafficTotals totals;
-  ScanState state{2, true, 6};
-  ASSERT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
-  EXPECT_EQ(Dump(t, totals), "1[2]=1 2[2]=1 3[2]=1 | T2=3 | out 0 in 0");
-  EXPECT_EQ(state.category, 2);
-  EXPECT_TRUE(state.after_counted);
-  EXPECT_EQ(state.block_position, 9);
-
-  SetConferences(t, {"GENERAL ", "SYSOPS  ", "GENERAL "});
-  counter.Examine(data, 1, *note);
-  state = ScanState{2, true, 6};
-  EXPECT_FALSE(TakeBlockCounts(counts, true, t, totals, state));
-  state = ScanState{0, false, 0};
-  EXPECT_TRUE(TakeBlockCounts(counts, true, t, totals, state));
-  EXPECT_EQ(state.category, 0);
-  EXPECT_FALSE(state.after_counted);
+// For a log copy the counts keep to records that stand as the copy writes
+// them, and tell where the copy begins among them.
+TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {
+  const std::string yesterday = Dated("07-04-91", "Export");
+  const std::string today = Dated("07-05-91", "Export");
+  const std::string general = "      Messages             12 in GENERAL";
+  struct Case {
+    const char* name;
+    std::string block;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"indented as the copy indents", CrLf({"x", yesterday, general, today, general}),
+       "from 07-04-91 to block end: 1[5]=12 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"before the kept days", CrLf({"x", yesterday, general}), "from 07-04-91 to block end: 1[5]=12 | 5/1/1 | copy -"},
+      {"indented otherwise", CrLf({"x", today, general, Msgs(" 12", "GENERAL "), general}),
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block, true), c.expected) << "case: " << c.name;
 }
 
 // The scan by the plain rules, field by field with ReadText: what the scan
@@ -681,6 +665,7 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
       for (const bool trimming : {false, true}) {
         Board b;
         b.state.channels.set_read_block_size(block);
+        b.state.counting_threads = block >= 61 ? 2 : 0;
         if (trimming) Trim(b);
         const ScanResult r = Scan(b, log, list);
         ASSERT_EQ(r.error, expected.error) << "log " << n << ", blocks of " << block << ", trimming " << trimming;
@@ -694,10 +679,10 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
 }
 
 // A copy of a log of a few hundred kilobytes, most of it lines as the
-// mailer writes them (copied a block at a time), now and then a line laid
-// out anew: the same bytes, written out in the same pieces, whether its
-// blocks are copied in one piece or record by record.
-TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
+// mailer writes them (copied a block at a time, in one piece), now and
+// then a line laid out anew: the same bytes whatever the blocks and the
+// threads that count them.
+TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   const std::string sent = "       Bundle sent to 1:234/5";
   std::vector<std::string> lines;
   std::vector<std::string> kept;  // every line is of the kept day
@@ -717,30 +702,17 @@ TEST(LogScanner, ACopyInOnePieceIsWrittenOutWhereItsRecordsWouldBe) {
   }
   const std::string log = CrLf(lines);
   ASSERT_GT(log.size(), std::size_t{4} << 16);
-  {
-    // The blocks between stand as the mailer writes them: taken whole.
-    Board b;
-    SetConferences(b.state.conferences, kConferences);
-    const BlockCounter counter(b.state.conferences, b.state.calendar, true);
-    const auto note = counter.NewNote();
-    counter.Examine(std::string_view(log).substr(1 << 16, 1 << 16), 1 << 16, *note);
-    const auto& counts = static_cast<const BlockCounts&>(*note);
-    ASSERT_NE(counts.start, BlockCounts::None);
-    ASSERT_TRUE(counts.copied_as_read);
-  }
-  std::vector<std::size_t> writes;
   for (const std::size_t block : {1, 61, 4096, 20000, 1 << 16}) {
-    Board b;
-    b.state.channels.set_read_block_size(block);
-    Trim(b);
-    const ScanResult r = Scan(b, log);
-    ASSERT_EQ(r.error, 0) << "blocks of " << block;
-    EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"], CrLf(kept)) << "blocks of " << block;
-    if (block == 1) {
-      writes = b.fake.files.writes["SCRATCH.LOG"];
-      ASSERT_GT(writes.size(), 4u);
+    for (const int threads : {0, 2}) {
+      if (threads != 0 && block < 4096) continue;  // a thread a byte: slow, and nothing more to see
+      Board b;
+      b.state.channels.set_read_block_size(block);
+      b.state.counting_threads = threads;
+      Trim(b);
+      const ScanResult r = Scan(b, log);
+      ASSERT_EQ(r.error, 0) << "blocks of " << block;
+      EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"], CrLf(kept)) << "blocks of " << block << ", threads " << threads;
     }
-    EXPECT_EQ(b.fake.files.writes["SCRATCH.LOG"], writes) << "blocks of " << block;
   }
 }
 
@@ -758,6 +730,7 @@ TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
     for (const bool trimming : {false, true}) {
       Board b;
       b.state.channels.set_read_block_size(block);
+      b.state.counting_threads = 2;
       if (trimming) Trim(b);
       const ScanResult r = Scan(b, log);
       EXPECT_EQ(r.error, error::Overflow) << "blocks of " << block << ", trimming " << trimming;

@@ -31,8 +31,6 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
-#include "platform/posix/read_ahead.h"
-#include "platform/posix/write_behind.h"
 #include "program_run.h"
 #include "test_support.h"
 
@@ -133,41 +131,6 @@ TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
 TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   files_.OpenForWriting("left.txt")->Write("kept", 4);
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
-  // A file written behind the program: what was queued is written.
-  const std::string block(1 << 16, 'k');
-  {
-    auto out = files_.OpenForWriting("long.txt");
-    out->DeferFailures(true);
-    for (int i = 0; i < 40; ++i) out->Write(block.data(), block.size());
-  }
-  EXPECT_EQ(std::filesystem::file_size("long.txt"), 40u << 16);
-}
-
-// A file whose failures are deferred is written behind the program, on a
-// thread of its own, and at once again when they no longer are; the file
-// holds every byte in order, whether a block was handed over as a copy or
-// as the text itself, and the text comes back empty.
-TEST_F(PosixFiles, FileWrittenBehindHoldsEveryByteInOrder) {
-  std::string expected;
-  {
-    auto out = files_.OpenForWriting("long.bin");
-    for (int i = 0; i < 80; ++i) {
-      if (i == 10) out->DeferFailures(true);
-      if (i == 60) out->DeferFailures(false);
-      if (i == 70) out->DeferFailures(true);
-      std::string block(static_cast<std::size_t>(30000 + i * 500), static_cast<char>('A' + i % 50));
-      expected += block;
-      if (i % 2 == 0) {
-        out->Write(block.data(), block.size());
-      } else {
-        out->WriteTaking(block);
-        EXPECT_TRUE(block.empty());
-      }
-    }
-    out->Sync();
-    out->Close();
-  }
-  EXPECT_EQ(testing::Difference(ReadWhole(files_, "long.bin", 1 << 16), expected), "");
 }
 
 TEST_F(PosixFiles, IdentityFollowsTheFileNotTheName) {
@@ -206,339 +169,31 @@ TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
   EXPECT_EQ(ReadWhole(files_, "big.bin", 4096), std::string(1000, 'x'));
 }
 
-// A file written behind the program past a file-size limit: the failure
-// comes back as error 61 at a later write or at the settling, never as a
-// file taken for written; it stays with the file, so a later settling or
-// write meets it again and writes nothing.
-void WriteBehindPastFileSizeLimit(PosixFileSystem& files) {
-  PrepareHost();
-  const rlimit limit{3 << 20, 3 << 20};
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-  const std::string block(1 << 16, 'y');
-  auto out = files.OpenForWriting("big.bin");
-  out->DeferFailures(true);
-  // 48 blocks reach the limit; the 49th is the first write that fails, so
-  // nothing can meet the failure before the settling.
-  const int number = ErrorOf([&] {
-    for (int i = 0; i < 49; ++i) out->Write(block.data(), block.size());
-    out->DeferFailures(false);
-  });
-  const int again = ErrorOf([&] { out->Settle(); });
-  const int write = ErrorOf([&] { out->Write(block.data(), block.size()); });
-  _exit(number == error::DiskFull && again == error::DiskFull && write == error::DiskFull ? 0
-        : number == 0                                                                   ? 1
-                                                                                        : 2);
-}
-
-TEST_F(PosixFiles, WrittenBehindPastTheLimitIsDiskFull) {
-  EXPECT_EXIT(WriteBehindPastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(std::filesystem::file_size("big.bin"), 3u << 20);
-}
-
-// The writing thread against a scripted file: the blocks are written in
-// order; a failed write comes back at the next call and at the drain, and
-// nothing queued after it is written.
-TEST(WriteBehind, WritesInOrderAndGivesBackAFailure) {
-  struct Case {
-    const char* name;
-    int fail_at;  // the write that fails (from 1), or 0
-    std::string written;
-    int failure;
-  };
-  const Case cases[] = {
-      {"every block written", 0, "abcdefg", 0},
-      {"the third write fails", 3, "ab", error::DiskFull},
-      {"the first write fails", 1, "", error::DiskFull},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string file;
-    int writes = 0;
-    int syncs = 0;
-    int number = 0;
-    {
-      WriteBehind behind(
-          [&](const char* data, std::size_t size) {
-            if (++writes == c.fail_at) return ENOSPC;
-            file.append(data, size);
-            return 0;
-          },
-          [&] {
-            ++syncs;
-            return 0;
-          },
-          [](int failure) { throw RunError(failure == ENOSPC ? error::DiskFull : error::DeviceIoError); },
-          2, 2);
-      number = ErrorOf([&] {
-        for (char block = 'a'; block <= 'g'; ++block) {
-          std::string text(1, block);
-          if (block % 2 == 0) {
-            behind.WriteTaking(text);
-          } else {
-            behind.Write(text.data(), text.size());
-          }
-        }
-        behind.Drain();
-      });
-      EXPECT_EQ(ErrorOf([&] { behind.Drain(); }), c.failure) << "again at the next drain";
-    }
-    EXPECT_EQ(number, c.failure);
-    EXPECT_EQ(file, c.written);
-    if (c.failure == 0) {
-      // Asked for after the 2nd, 4th and 6th byte; asks made while a sync
-      // waits to start are one.
-      EXPECT_GE(syncs, 1);
-      EXPECT_LE(syncs, 3);
-    }
-  }
-}
-
-// The syncs run beside the writes: a slow disk's sync does not hold up
-// the writing, and Drain waits for the sync it asked for. A failed sync is
-// kept for the file's own sync to report, as a file written at once meets
-// it there: the writes go on, and no sync follows it.
-TEST(WriteBehind, SyncsBesideTheWritesAndKeepTheirFailure) {
-  for (const bool sync_fails : {false, true}) {
-    SCOPED_TRACE(sync_fails ? "the sync fails" : "the syncs succeed");
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t written = 0;     // bytes the write function took
-    bool sync_began = false;
-    std::size_t synced = 0;      // bytes written when the first sync began
-    std::size_t during = 0;      // bytes written while it ran
-    int syncs = 0;
-    int number = 0;
-    int sync_failure = 0;
-    {
-      WriteBehind behind(
-          [&](const char*, std::size_t size) {
-            std::lock_guard<std::mutex> lock(mutex);
-            written += size;
-            changed.notify_all();
-            return 0;
-          },
-          [&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (++syncs > 1) return 0;
-            synced = written;
-            sync_began = true;
-            changed.notify_all();
-            // The first sync ends once the next four bytes are written (or
-            // after a while, which fails the test below).
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return written >= synced + 4; });
-            during = written - synced;
-            return sync_fails ? EIO : 0;
-          },
-          [](int failure) { throw RunError(failure == EIO ? error::DeviceIoError : error::DiskFull); },
-          4, 8);
-      number = ErrorOf([&] {
-        for (int k = 0; k < 4; ++k) behind.Write("x", 1);
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          changed.wait_for(lock, std::chrono::seconds(10), [&] { return sync_began; });
-        }
-        for (int k = 0; k < 4; ++k) behind.Write("y", 1);
-        behind.Drain();
-        for (int k = 0; k < 4; ++k) behind.Write("z", 1);
-        behind.Drain();
-      });
-      sync_failure = behind.SyncFailure();
-    }
-    EXPECT_EQ(number, 0);
-    EXPECT_EQ(written, 12u) << "every byte written";
-    EXPECT_EQ(synced, 4u) << "after four bytes";
-    EXPECT_EQ(during, 4u) << "the writes went on during the sync";
-    if (sync_fails) {
-      EXPECT_EQ(sync_failure, EIO);
-      EXPECT_EQ(syncs, 1) << "no sync after a failure";
-    } else {
-      EXPECT_EQ(sync_failure, 0);
-      EXPECT_EQ(syncs, 3) << "after 4, 8 and 12 bytes, each before the Drain behind it returns";
-    }
-  }
-}
-
-// A long file is read ahead on a thread of its own, a short one as it is
-// asked for; either way the blocks give back the file's bytes in order,
-// each with where its first byte 26 lies, and the physical end stays the
-// end.
-TEST_F(PosixFiles, BlocksOfLongAndShortFilesGiveTheFileInOrder) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{3 << 20} + 12345}) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099) % 256);
-    WriteWhole(files_, "log", bytes);
-    auto in = files_.OpenForReading("log");
-    std::string back;
-    for (;;) {
-      const InputFile::Block block = in->ReadBlock(1 << 16, 26);
-      if (block.bytes.empty()) break;
-      ASSERT_LE(block.bytes.size(), std::size_t{1} << 16);
-      const std::size_t mark = block.bytes.find('\x1a');
-      ASSERT_EQ(block.first_mark, mark == std::string_view::npos ? block.bytes.size() : mark);
-      back.append(block.bytes);
-    }
-    EXPECT_TRUE(in->ReadBlock(1 << 16, 26).bytes.empty()) << "the end stays the end";
-    EXPECT_EQ(testing::Difference(back, bytes), "") << "size " << size;
-  }
-}
-
-// A file closed in the middle of reading ahead: the reading thread ends,
-// nothing hangs.
-TEST_F(PosixFiles, LongFileClosedPartWayThrough) {
-  WriteWhole(files_, "log", std::string(5 << 20, 'x'));
+// Read gives the file's bytes in turn, ReadAt any of them at once and
+// without moving Read on; both see what the file gains while it is open,
+// and 0 only at the physical end.
+TEST_F(PosixFiles, ReadInTurnAndAtAnyOffsetSeeTheFileGrow) {
+  std::string bytes(100000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099) % 256);
+  WriteWhole(files_, "log", bytes);
   auto in = files_.OpenForReading("log");
-  EXPECT_EQ(in->ReadBlock(4096, 26).bytes.size(), 4096u);
-  in.reset();
-}
-
-[[noreturn]] void ThrowMapped(int failure) {
-  throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
-}
-
-// Notes the offset of each block examined and the bytes it was given.
-struct OffsetNote : BlockNote {
-  std::uint64_t offset = 0;
-  std::string data;
-};
-class OffsetExaminer : public BlockExaminer {
- public:
-  std::unique_ptr<BlockNote> NewNote() const override { return std::make_unique<OffsetNote>(); }
-  void Examine(std::string_view data, std::uint64_t offset, BlockNote& note) const noexcept override {
-    auto& n = static_cast<OffsetNote&>(note);
-    n.offset = offset;
-    n.data = std::string(data);
+  char buffer[4096];
+  ASSERT_EQ(in->ReadAt(buffer, 10, 99995), 5u);
+  EXPECT_EQ(std::string(buffer, 5), bytes.substr(99995));
+  EXPECT_EQ(in->ReadAt(buffer, 10, 100000), 0u);
+  std::string back;
+  while (const std::size_t got = in->Read(buffer, sizeof buffer)) back.append(buffer, got);
+  EXPECT_EQ(back, bytes);
+  {
+    const int fd = open("log", O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "more", 4), 4);
+    close(fd);
   }
-};
-
-// The reading threads against a file in memory, read at most five bytes
-// at a time: every block comes whole and in order, whatever the number of
-// threads, with where its first mark lies and the examiner's note of its
-// bytes before the mark; a failure after every block before it, and again
-// at each later call; the end once every block has been taken. Block k is
-// all letter 'a' + k, so the mark 'c' begins the third block.
-TEST(ReadAhead, GivesEveryBlockInOrderThenTheFailureOrTheEnd) {
-  struct Case {
-    const char* name;
-    std::size_t file_size;
-    long fail_at;  // the offset of a failed read, or -1
-    int failure;   // what Next then throws; 0: the end
-  };
-  const Case cases[] = {
-      {"empty file", 0, -1, 0},
-      {"short last block", 8 * 7 + 2, -1, 0},
-      {"whole blocks only", 8 * 5, -1, 0},
-      {"failure in the third block", 8 * 5, 20, error::DeviceIoError},
-      {"failure at once", 8 * 5, 0, error::PathFileAccessError},
-  };
-  const OffsetExaminer examiner;
-  for (const Case& c : cases) {
-    for (const std::size_t readers : {1, 3}) {
-      SCOPED_TRACE(std::string(c.name) + ", readers " + std::to_string(readers));
-      std::string file;
-      for (std::size_t i = 0; i < c.file_size; ++i) file.push_back(static_cast<char>('a' + i / 8));
-      ReadAhead ahead(
-          [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
-            if (c.fail_at >= 0 && offset + size > static_cast<std::uint64_t>(c.fail_at) &&
-                offset <= static_cast<std::uint64_t>(c.fail_at)) {
-              return c.failure == error::DeviceIoError ? -EIO : -EACCES;
-            }
-            if (offset >= file.size()) return 0;
-            const std::size_t n = std::min<std::size_t>({size, 5, file.size() - offset});
-            file.copy(buffer, n, offset);
-            return static_cast<long>(n);
-          },
-          ThrowMapped, 8, 'c', &examiner, readers, readers + 1);
-      const std::size_t good = c.fail_at >= 0 ? static_cast<std::size_t>(c.fail_at) / 8 * 8 : file.size();
-      for (std::size_t offset = 0; offset < good; offset += 8) {
-        const InputFile::Block block = ahead.Next();
-        const std::string expected = file.substr(offset, 8);
-        EXPECT_EQ(block.bytes, expected);
-        EXPECT_EQ(block.first_mark, expected[0] == 'c' ? 0 : expected.size());
-        const auto* note = static_cast<const OffsetNote*>(block.note);
-        ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->offset, offset);
-        EXPECT_EQ(note->data, expected[0] == 'c' ? "" : expected);
-      }
-      for (int again = 0; again < 2; ++again) {
-        if (c.failure != 0) {
-          EXPECT_EQ(ErrorOf([&] { ahead.Next(); }), c.failure);
-        } else {
-          EXPECT_TRUE(ahead.Next().bytes.empty());
-        }
-      }
-    }
-  }
-}
-
-// Once the examiner is taken away, blocks come without notes.
-TEST(ReadAhead, BlocksAfterTheExaminerIsGoneHaveNoNote) {
-  const std::string file(8 * 20, 'x');
-  const OffsetExaminer examiner;
-  ReadAhead ahead(
-      [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
-        if (offset >= file.size()) return 0;
-        const std::size_t n = std::min(size, file.size() - offset);
-        file.copy(buffer, n, offset);
-        return static_cast<long>(n);
-      },
-      ThrowMapped, 8, 'c', &examiner, 2, 4);
-  EXPECT_NE(ahead.Next().note, nullptr);
-  ahead.ExamineBlocks(nullptr);
-  std::size_t blocks = 1;
-  for (InputFile::Block block = ahead.Next(); !block.bytes.empty(); block = ahead.Next()) {
-    EXPECT_EQ(block.note, nullptr);
-    ++blocks;
-  }
-  EXPECT_EQ(blocks, 20u);
-}
-
-// A file that grows while it is read: the fourth block's thread reads its
-// last two bytes, and its next read, behind the end, finds nothing; then
-// 34 more bytes are there (reads further on wait for them). The fourth
-// block is read again once the blocks before it are in and has grown: it
-// comes whole, without the note worked out on its two bytes, with its mark
-// found anew; the rest is read in turn. The reader gets every byte up to
-// the new end, not a file cut where the block first ended.
-TEST(ReadAhead, AFileThatGrowsWhileItIsReadEndsWhereAReadFindsNothing) {
-  std::mutex mutex;
-  std::condition_variable grew;
-  std::string file = "abcdefghijklmnopqrstuvwxyz";
-  bool grown = false;
-  const OffsetExaminer examiner;
-  ReadAhead ahead(
-      [&](char* buffer, std::size_t size, std::uint64_t offset) -> long {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (offset >= 32) grew.wait_for(lock, std::chrono::seconds(10), [&] { return grown; });
-        if (offset >= file.size()) {
-          if (!grown) {
-            grown = true;
-            file += "01c345" "6789ABCD" "EFGHIJKL" "MNOPQRST" "UVWX";
-            grew.notify_all();
-          }
-          return 0;
-        }
-        const std::size_t n = std::min(size, file.size() - offset);
-        file.copy(buffer, n, offset);
-        return static_cast<long>(n);
-      },
-      ThrowMapped, 8, 'c', &examiner, 3, 4);
-  struct Expected {
-    std::string bytes;
-    std::size_t first_mark;
-    bool noted;
-  };
-  const Expected expected[] = {
-      {"abcdefgh", 2, true},  {"ijklmnop", 8, true},  {"qrstuvwx", 8, true},  {"yz01c345", 4, false},
-      {"6789ABCD", 8, false}, {"EFGHIJKL", 8, false}, {"MNOPQRST", 8, false}, {"UVWX", 4, false},
-  };
-  for (const Expected& e : expected) {
-    const InputFile::Block block = ahead.Next();
-    EXPECT_EQ(block.bytes, e.bytes);
-    EXPECT_EQ(block.first_mark, e.first_mark) << e.bytes;
-    EXPECT_EQ(block.note != nullptr, e.noted) << e.bytes;
-  }
-  EXPECT_TRUE(ahead.Next().bytes.empty());
-  EXPECT_TRUE(ahead.Next().bytes.empty());
+  ASSERT_EQ(in->ReadAt(buffer, 10, 100000), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "more");
+  ASSERT_EQ(in->Read(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(in->Read(buffer, sizeof buffer), 0u);
 }
 
 TEST(Cp437ToUtf8, GivesTheUtf8FormOfTheCodePageCharacter) {

@@ -1,17 +1,22 @@
 // Runs the built program in a temporary directory, as a sysop would from
 // cron: standard output redirected, no standard input, the date fixed with
-// faketime when a test needs it.
+// the faketime library when a test needs it.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace xfersum::testing {
 
@@ -53,21 +58,125 @@ inline bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// --- A fixed date ------------------------------------------------------------
+//
+// The program reads the date from the host's clock; a test fixes it by
+// preloading the faketime library into the program alone. (The faketime
+// command would put a process of its own around the program, and that
+// process, killed along with a run, leaves a named semaphore behind that a
+// later run with the same process id then fails to create.)
+
+// The faketime library: where the package manager put it, else where the
+// Debian packages and a build from source put it. Empty when there is none.
+inline const std::string& FakeTimeLibrary() {
+  static const std::string library = [] {
+    namespace fs = std::filesystem;
+    const std::string name = "libfaketime.so.1";
+    std::vector<std::string> candidates;
+    if (FILE* listing = popen("dpkg -L libfaketime 2>/dev/null", "r")) {
+      char line[4096];
+      while (std::fgets(line, sizeof line, listing) != nullptr) {
+        std::string path = line;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (path.size() > name.size() && path.ends_with("/" + name)) candidates.push_back(path);
+      }
+      pclose(listing);
+    }
+    std::error_code ignored;
+    for (const fs::directory_entry& arch : fs::directory_iterator("/usr/lib", ignored)) {
+      candidates.push_back((arch.path() / "faketime" / name).string());
+    }
+    for (const char* dir : {"/usr/lib/faketime", "/usr/lib64/faketime", "/usr/local/lib/faketime"}) {
+      candidates.push_back(std::string(dir) + "/" + name);
+    }
+    for (const std::string& path : candidates) {
+      if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return std::string();
+  }();
+  return library;
+}
+
+inline const std::string& RequireFakeTimeLibrary() {
+  if (FakeTimeLibrary().empty()) {
+    throw std::runtime_error("libfaketime.so.1 not found (Debian package libfaketime)");
+  }
+  return FakeTimeLibrary();
+}
+
+// The variables that fix the date ("1991-07-05") at noon, as a run starts:
+// the clock goes on from there.
+inline std::vector<std::pair<std::string, std::string>> FixedDateVariables(const std::string& date) {
+  return {{"LD_PRELOAD", RequireFakeTimeLibrary()}, {"FAKETIME", "@" + date + " 12:00:00"}};
+}
+
+// The same as arguments of env(1), quoted for the shell.
+inline std::string FixedDateArguments(const std::string& date) {
+  std::string out;
+  for (const auto& [name, value] : FixedDateVariables(date)) out += name + "='" + value + "' ";
+  return out;
+}
+
+// The library shares its clock with the program's children through a
+// semaphore and a shared memory object named by the program's process id,
+// and removes them as the program exits. A killed run leaves them behind;
+// they are removed here, by the killer, once the run is dead.
+inline void ForgetClockOf(pid_t pid) {
+  unlink(("/dev/shm/sem.faketime_sem_" + std::to_string(pid)).c_str());
+  unlink(("/dev/shm/faketime_shm_" + std::to_string(pid)).c_str());
+}
+
+// Removes what killed runs of any process left: the objects of process ids
+// that no process holds now. A run started afterwards then makes the same
+// system calls at its start whatever its process id.
+inline void RemoveStaleClockFiles() {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev/shm", ignored)) {
+    const std::string name = entry.path().filename().string();
+    std::string digits;
+    for (const char* prefix : {"sem.faketime_sem_", "faketime_shm_"}) {
+      if (name.starts_with(prefix)) digits = name.substr(std::string(prefix).size());
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (kill(pid, 0) != 0 && errno == ESRCH) fs::remove(entry.path(), ignored);
+  }
+}
+
 struct RunResult {
   std::string console;  // standard output, byte for byte
   int exit_status = -1;
 };
 
-// Runs build/xfersum in `dir`. `date` is a faketime date ("1991-07-05");
-// `environment` is put before the command (e.g. "COMSPEC=/x ").
+// Runs build/xfersum in `dir`. `date` is a date to fix ("1991-07-05");
+// `environment` is put before the command as arguments of env(1) (e.g.
+// "COMSPEC=/x ", "-u COMSPEC ").
 inline RunResult RunProgramIn(const std::string& dir, const std::string& date = "",
                               const std::string& environment = "") {
   const std::string out = dir + "/.console";
-  std::string command = "cd '" + dir + "' && env " + environment + " ";
-  if (!date.empty()) command += "faketime '" + date + " 12:00:00' ";
+  // The shell and env each make way for the next (exec), so the child's
+  // process id is the program's.
+  std::string command = "exec env " + environment + " ";
+  if (!date.empty()) command += FixedDateArguments(date);
   command += std::string("'") + XFERSUM_BINARY + "' >'" + out + "' 2>&1 </dev/null";
   RunResult result;
-  const int status = std::system(command.c_str());
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A run killed by a signal (a test's outside interpreter kills it) is
+  // looked at before it is reaped, while its process id is still its own.
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  if (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED) ForgetClockOf(child);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.console = ReadFile(out);
   unlink(out.c_str());

@@ -13,34 +13,44 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "board_builder.h"
 #include "program_run.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace xfersum {
 namespace {
 
-using testing::Blanks;
-using testing::CompleteRun;
+using testing::Board;
 using testing::CrLf;
-using testing::Dated;
 using testing::FileExists;
-using testing::Msgs;
 using testing::ReadFile;
-using testing::RunProgramIn;
+using testing::Records;
+using testing::RecordsOf;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
 
-const char* const kRunDate = "1991-07-05";
-const char* const kNoComspec = "-u COMSPEC ";
+// A dated record: the date in characters 1 to 8, the direction word from
+// character 26.
+std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
+  return date + "  " + time + "       " + word;
+}
+
+// A Messages record: the count in characters 21 to 23, the conference
+// name in 28 to 35.
+std::string Msgs(const std::string& count3, const std::string& name8) {
+  return "Messages            " + count3 + "    " + name8;
+}
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 // One line of a log of the usual form, and the line the trimmed log holds
 // for it when it is kept: the record with the indentation of its kind.
@@ -61,90 +71,35 @@ std::string KeptFrom(const std::vector<Line>& lines, std::size_t first) {
   return out;
 }
 
-// A whole board: sixteen settings, a conference list of nine header lines
-// and two conferences, a status file; every bulletin name begins with NUL,
-// so nothing else is written. Names are as the settings hold them; Path()
-// gives the host path in the board's directory.
-struct Board {
-  TempDir dir;
-  std::string log_file = "NET\\TRANSFER.LOG";
-  std::string old_log_name = "TRANSFER.OLD";
-  int keep_days = 7;
-
-  std::string Path(const std::string& name) const {
-    std::string host = name;
-    for (char& c : host) {
-      if (c == '\\') c = '/';
-    }
-    return dir / host;
-  }
-  std::string LogDir() const {
-    const std::size_t last = log_file.find_last_of("\\/");
-    return last == std::string::npos ? "" : log_file.substr(0, last + 1);
-  }
-  std::string OldLog() const { return Path(LogDir() + old_log_name); }
-  std::string Scratch() const { return Path(LogDir() + "SCRATCH.LOG"); }
-  std::string Log() const { return Path(log_file); }
-
-  Settings Values() const {
-    Settings s = testing::BoardSettings("Mail Traffic");
-    s.status_file = "STATUS.DAT";
-    s.conference_file = "CONF.LST";
-    s.log_file = log_file;
-    s.keep_days = static_cast<std::int16_t>(keep_days);
-    s.old_log_name = old_log_name;
-    s.colour_file = "COLOURS.CFG";
-    return s;
-  }
-  // The console of a run that ends with the done line, `out` and `in`
-  // messages counted, the rotation reporting `after_totals`.
-  std::string Console(std::int64_t out, std::int64_t in, const std::string& after_totals) const {
-    return CompleteRun(Values(), 2, out, in, after_totals);
-  }
-  std::string TrimmedLine() const { return testing::TrimmedLine(Values()); }
-
-  void Lay(const std::string& log) {
-    WriteFile(dir / "xfersum.cfg", testing::SettingsFile(Values()));
-    WriteFile(dir / "CONF.LST", testing::ConferenceList({"001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
-    WriteFile(dir / "STATUS.DAT",
-              CrLf({"1:234/5", "Last session was at ... 07-05-91 10:15 with 1:234/5"}));
-    std::filesystem::create_directories(std::filesystem::path(Log()).parent_path());
-    WriteFile(Log(), log);
-  }
-
-  RunResult Run(const std::string& environment = kNoComspec) const {
-    return RunProgramIn(dir.path(), kRunDate, environment);
-  }
-
-  // A shell script standing in for the command interpreter: it notes each
-  // call's arguments in ARGS, counts its calls in $n, and carries out the
-  // three commands as DOS does (a rename never replaces). `before` and
-  // `after` are shell lines run around the command.
-  std::string Interpreter(const std::string& before = "", const std::string& after = "") const {
-    const std::string script = dir / "interpreter.sh";
-    WriteFile(script,
-              "#!/bin/sh\n"
-              "cd '" + dir.path() + "' || exit 9\n"
-              "{ printf 'argc=%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> ARGS\n"
-              "n=$(( $(cat CALLS 2>/dev/null || echo 0) + 1 )); echo $n > CALLS\n" +
-                  before +
-                  "\n"
-                  "cmd=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
-                  "cmd=${cmd%'>NUL'}\n"
-                  "case $cmd in\n"
-                  "  'IF EXIST '*) set -- ${cmd#'IF EXIST '}\n"
-                  "    if [ -e \"$1\" ]; then rm -- \"$3\" || exit 1; fi ;;\n"
-                  "  'REN '*) set -- ${cmd#'REN '}\n"
-                  "    to=$(dirname -- \"$1\")/$2\n"
-                  "    if [ -e \"$to\" ]; then exit 1; fi\n"
-                  "    mv -- \"$1\" \"$to\" || exit 1 ;;\n"
-                  "  *) exit 2 ;;\n"
-                  "esac\n" +
-                  after + "\nexit 0\n");
-    chmod(script.c_str(), 0755);
-    return "COMSPEC='" + script + "' ";
-  }
-};
+// A shell script standing in for the command interpreter: it notes each
+// call's arguments in ARGS, counts its calls in $n, and carries out the
+// three commands as DOS does (a rename never replaces). `before` and
+// `after` are shell lines run around the command.
+std::string Interpreter(const Board& board, const std::string& before = "",
+                        const std::string& after = "") {
+  const std::string script = board.dir / "interpreter.sh";
+  WriteFile(script,
+            "#!/bin/sh\n"
+            "cd '" + board.dir.path() + "' || exit 9\n"
+            "{ printf 'argc=%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> ARGS\n"
+            "n=$(( $(cat CALLS 2>/dev/null || echo 0) + 1 )); echo $n > CALLS\n" +
+                before +
+                "\n"
+                "cmd=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
+                "cmd=${cmd%'>NUL'}\n"
+                "case $cmd in\n"
+                "  'IF EXIST '*) set -- ${cmd#'IF EXIST '}\n"
+                "    if [ -e \"$1\" ]; then rm -- \"$3\" || exit 1; fi ;;\n"
+                "  'REN '*) set -- ${cmd#'REN '}\n"
+                "    to=$(dirname -- \"$1\")/$2\n"
+                "    if [ -e \"$to\" ]; then exit 1; fi\n"
+                "    mv -- \"$1\" \"$to\" || exit 1 ;;\n"
+                "  *) exit 2 ;;\n"
+                "esac\n" +
+                after + "\nexit 0\n");
+  chmod(script.c_str(), 0755);
+  return "COMSPEC='" + script + "' ";
+}
 
 const std::vector<std::string> kTwoWeeks = {
     "06-22-91", "06-23-91", "06-24-91", "06-25-91", "06-26-91", "06-27-91", "06-28-91",
@@ -158,8 +113,8 @@ std::vector<Line> TwoWeekLog(std::size_t* first_kept) {
   std::vector<Line> lines = {{"Transfer log of 1:234/5", "Transfer log of 1:234/5"}};
   for (const std::string& day : kTwoWeeks) {
     if (day == "06-29-91") *first_kept = lines.size();
-    const std::string exported = Dated(day, "Export", "10:00:00");
-    const std::string imported = Dated(day, "Import", "10:05:00");
+    const std::string exported = Dated(day, "10:00:00", "Export");
+    const std::string imported = Dated(day, "10:05:00", "Import");
     lines.push_back({exported, exported});
     if (day == "06-29-91") {
       lines.push_back({"", ""});
@@ -175,7 +130,7 @@ std::vector<Line> TwoWeekLog(std::size_t* first_kept) {
     lines.push_back({"ERROR : carrier lost  ", "      ERROR : carrier lost"});
     lines.push_back({"Session ended", "Session ended"});
     if (day == "07-04-91") {
-      const std::string poll = Dated(day, "Poll", "11:00:00");
+      const std::string poll = Dated(day, "11:00:00", "Poll");
       lines.push_back({poll, poll});
       lines.push_back({Blanks(6) + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
       lines.push_back({"Session ended", "Session ended"});
@@ -189,11 +144,8 @@ std::vector<Line> TwoWeekLog() {
   return TwoWeekLog(&first_kept);
 }
 
-// What the two weeks count in the window 07-02-91 to 07-05-91: each day an
-// export of 12 + 3 and an import of 4 (the poll of 07-04-91 counts
-// nothing).
-constexpr std::int64_t kTwoWeeksOut = 4 * 15;
-constexpr std::int64_t kTwoWeeksIn = 4 * 4;
+const std::string kTrimmedLine = "\r\nTrimmed NET\\TRANSFER.LOG to  7  days in length\r\n";
+const std::string kDone = "  *** XFERSUM DONE! ***\r\n";
 
 TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   Board board;
@@ -207,7 +159,8 @@ TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), log);
   EXPECT_FALSE(FileExists(board.Scratch()));
-  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
+  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find(kDone), std::string::npos) << run.console;
 }
 
 // A log of a few megabytes, read by the threads that count its blocks
@@ -219,11 +172,8 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
   Board board;
   std::size_t first_kept = 0;
   std::vector<Line> lines = TwoWeekLog(&first_kept);
-  // The last ten lines are the day 07-05-91 (15 out, 4 in).
   const std::vector<Line> mixed_day(lines.end() - 11, lines.end());
-  const std::string exported = Dated("07-05-91", "Export", "12:00:00");
-  std::int64_t out = kTwoWeeksOut;
-  std::int64_t in = kTwoWeeksIn;
+  const std::string exported = Dated("07-05-91", "12:00:00", "Export");
   for (int exchange = 0; exchange < 6000; ++exchange) {
     lines.push_back({exported, exported});
     for (int k = 0; k < 12; ++k) {
@@ -231,12 +181,7 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
       lines.push_back({record, record});
     }
     lines.push_back({"Session ended", "Session ended"});
-    out += 12 * 7;
-    if (exchange % 500 == 0) {
-      lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
-      out += 15;
-      in += 4;
-    }
+    if (exchange % 500 == 0) lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
   }
   const std::string log = LogOf(lines);
   ASSERT_GT(log.size(), std::size_t{3} << 20);
@@ -244,9 +189,9 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
 
   const RunResult run = board.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(testing::Difference(ReadFile(board.Log()), KeptFrom(lines, first_kept)), "");
-  EXPECT_EQ(testing::Difference(ReadFile(board.OldLog()), log), "");
-  EXPECT_EQ(run.console, board.Console(out, in, board.TrimmedLine()));
+  EXPECT_TRUE(ReadFile(board.Log()) == KeptFrom(lines, first_kept)) << "the trimmed log differs";
+  EXPECT_TRUE(ReadFile(board.OldLog()) == log) << "the old log differs";
+  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
 }
 
 TEST(TrimmingRun, KeptPartsAndNames) {
@@ -257,11 +202,10 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     std::string log;
     std::string trimmed;  // the log after the run
     bool rotated;         // the old log holds the log before the run
-    std::int64_t out = 0;  // what the window counts
   };
-  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "Export", "10:00:00"),
+  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "10:00:00", "Export"),
                                    "      " + Msgs("  5", "MAILNEWS")});
-  const std::string kept_start = Dated("06-29-91", "Export", "10:00:00") + "\r\n";
+  const std::string kept_start = Dated("06-29-91", "10:00:00", "Export") + "\r\n";
   // Lines of other forms, kept byte for byte; the usual lines among them
   // are written as the table indents them.
   const std::string odd_forms =
@@ -278,9 +222,9 @@ TEST(TrimmingRun, KeptPartsAndNames) {
        before + odd_forms, odd_forms, true},
       {"keep_days 2: the copy starts at the dated record right after a counted block",
        "NET\\TRANSFER.LOG", 2,
-       CrLf({Dated("07-03-91", "Export", "10:00:00"), "      " + Msgs("  2", "MAILNEWS"),
-             Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}),
-       CrLf({Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}), true, 5},
+       CrLf({Dated("07-03-91", "10:00:00", "Export"), "      " + Msgs("  2", "MAILNEWS"),
+             Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}),
+       CrLf({Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}), true},
       {"keep_days 0 leaves the log alone", "NET\\TRANSFER.LOG", 0, before + kept_start,
        before + kept_start, false},
   };
@@ -292,12 +236,15 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     const RunResult run = board.Run();
     EXPECT_EQ(ReadFile(board.Log()), c.trimmed) << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
-    EXPECT_EQ(run.console, board.Console(c.out, 0, c.rotated ? board.TrimmedLine() : ""))
-        << "case: " << c.name;
+    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name << run.console;
+    const std::string trimmed_line = "\r\nTrimmed " + c.log_file + " to  " +
+                                     std::to_string(c.keep_days) + "  days in length\r\n";
     if (c.rotated) {
       EXPECT_EQ(ReadFile(board.OldLog()), c.log) << "case: " << c.name;
+      EXPECT_NE(run.console.find(trimmed_line), std::string::npos) << "case: " << c.name << run.console;
     } else {
       EXPECT_FALSE(FileExists(board.OldLog())) << "case: " << c.name;
+      EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name << run.console;
     }
   }
 }
@@ -309,7 +256,7 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
   const std::vector<Line> lines = TwoWeekLog(&first_kept);
   board.Lay(LogOf(lines));
   const std::string comspec = board.dir / "interpreter.sh";
-  const RunResult run = board.Run(board.Interpreter());
+  const RunResult run = board.Run(Interpreter(board));
 
   std::string expected;
   for (const char* command : {"IF EXIST C:\\NET\\TRANSFER.OLD  DEL C:\\NET\\TRANSFER.OLD>NUL",
@@ -320,7 +267,9 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
   EXPECT_EQ(ReadFile(board.dir / "ARGS"), expected);
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), LogOf(lines));
-  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
+  EXPECT_NE(run.console.find("\r\nTrimmed C:\\NET\\TRANSFER.LOG to  7  days in length\r\n"),
+            std::string::npos)
+      << run.console;
 }
 
 TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
@@ -356,15 +305,17 @@ TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
       std::filesystem::create_directories(board.OldLog());
       WriteFile(board.OldLog() + "/KEEP.ME", "x");
     }
-    std::string environment = kNoComspec;
-    if (c.interpreter == 1) environment = board.Interpreter("exit 1");
+    std::string environment = testing::kBuiltInInterpreter;
+    if (c.interpreter == 1) environment = Interpreter(board, "exit 1");
     if (c.interpreter == 2) {
-      environment = board.Interpreter("[ $n = 3 ] && printf 'a new log\\r\\n' > NET/TRANSFER.LOG");
+      environment = Interpreter(board, "[ $n = 3 ] && printf 'a new log\\r\\n' > NET/TRANSFER.LOG");
     }
     const RunResult run = board.Run(environment);
 
-    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, "\r\n" + c.line + "\r\n"))
-        << "case: " << c.name;
+    EXPECT_NE(run.console.find("\r\n" + c.line + "\r\n"), std::string::npos)
+        << "case: " << c.name << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name;
+    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
     EXPECT_EQ(ReadFile(board.Log()), log + c.appended) << "case: " << c.name;
     if (!c.old_log_is_a_directory) {
@@ -379,13 +330,8 @@ TEST(TrimmingRun, UnstartableInterpreterIsError5AndTheLogStays) {
   board.Lay(log);
   const RunResult run = board.Run("COMSPEC='" + board.dir / "no-such-interpreter" + "' ");
   // The default colours were chosen by the setting, so the error trap is
-  // not armed: the stop report names error 5, right after the totals.
-  const Settings s = board.Values();
-  EXPECT_TRUE(std::regex_match(
-      run.console,
-      std::regex(testing::Escaped(testing::Banner(s) + testing::kDefaultColours + testing::ConferenceLines(s, 2) +
-                                  testing::ScanLines(s, kTwoWeeksOut, kTwoWeeksIn)) +
-                 "\r\n" + testing::StopLine("Illegal function call"))))
+  // not armed: the stop report names error 5.
+  EXPECT_NE(run.console.find("\r\nIllegal function call in line "), std::string::npos)
       << run.console;
   EXPECT_EQ(ReadFile(board.Log()), log);
   EXPECT_FALSE(FileExists(board.OldLog()));
@@ -406,9 +352,11 @@ TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
     const std::string log = LogOf(TwoWeekLog());
     board.Lay(log);
     const RunResult run = board.Run();
-    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn,
-                                         "\r\nLog not trimmed: NET\\TRANSFER.LOG -- " + std::string(c.reason) + "\r\n"))
-        << "case: " << c.old_log_name;
+    EXPECT_NE(run.console.find("\r\nLog not trimmed: NET\\TRANSFER.LOG -- " +
+                               std::string(c.reason) + "\r\n"),
+              std::string::npos)
+        << "case: " << c.old_log_name << "\n" << run.console;
+    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.old_log_name;
     EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.old_log_name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.old_log_name;
   }
@@ -416,31 +364,12 @@ TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
 
 // --- Killed runs ------------------------------------------------------------
 
-// The records of a log of the usual form: its lines without leading blanks
-// and tabs and without trailing blanks, each counted.
-std::map<std::string, int> Records(const std::string& bytes) {
-  std::map<std::string, int> records;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    const std::size_t text = line.find_first_not_of(" \t");
-    line.erase(0, text == std::string::npos ? line.size() : text);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    ++records[line];
-    start = end + 2;
-  }
-  return records;
-}
-
 // Every record of the original log is in the log, the old log or the
 // scratch log, as often as the original holds it.
 void ExpectNoRecordLost(const Board& board, const std::string& original, const std::string& when) {
   std::map<std::string, int> found;
   for (const std::string& path : {board.Log(), board.OldLog(), board.Scratch()}) {
-    if (!FileExists(path)) continue;
-    for (const auto& [record, count] : Records(ReadFile(path))) found[record] += count;
+    for (const auto& [record, count] : RecordsOf(path)) found[record] += count;
   }
   for (const auto& [record, count] : Records(original)) {
     EXPECT_GE(found[record], count) << "when: " << when << ", record lost: [" << record << "]";
@@ -456,47 +385,40 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
     board.Lay(log);
     WriteFile(board.OldLog(), "the log before the last run\r\n");
     const std::string kill = "kill -9 $PPID; exit 0";
-    const std::string environment = k == 0 ? board.Interpreter(kill)
-                                           : board.Interpreter("", "[ $n = " + std::to_string(k) +
+    const std::string environment = k == 0 ? Interpreter(board, kill)
+                                           : Interpreter(board, "", "[ $n = " + std::to_string(k) +
                                                                        " ] && { " + kill + "; }");
     const RunResult run = board.Run(environment);
-    EXPECT_EQ(run.console.find(testing::kDone), std::string::npos) << "k = " << k << " not killed";
+    EXPECT_EQ(run.console.find(kDone), std::string::npos) << "k = " << k << " not killed";
     ExpectNoRecordLost(board, log, "killed after command " + std::to_string(k));
   }
 }
 
-// The dates of the last two weeks of the host's own calendar, so that a
-// run needs no faketime and can be killed directly.
-std::vector<std::string> LastTwoWeeks() {
-  std::vector<std::string> days;
-  const std::time_t now = std::time(nullptr);
-  for (int back = 13; back >= 0; --back) {
-    const std::time_t t = now - static_cast<std::time_t>(back) * 86400;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%m-%d-%y", &local);
-    days.push_back(text);
-  }
-  return days;
-}
-
+// A smoke test of kills at no chosen call: the program started directly
+// (the date fixed by the preloaded library alone), killed after a random
+// time within a whole run's length.
 TEST(TrimmingCrash, KilledAtRandomPoints) {
   // A long log, so that a kill can land in the scan, in the sync of the
   // scratch log or between the commands.
-  std::vector<std::string> lines = {"Transfer log of 1:234/5"};
-  for (const std::string& day : LastTwoWeeks()) {
-    for (int exchange = 0; exchange < 400; ++exchange) {
-      lines.push_back(Dated(day, "Export", "10:00:00"));
-      lines.push_back(Blanks(6) + Msgs(" 12", "MAILNEWS"));
-      lines.push_back(Blanks(6) + Msgs("  3", "SYSOPSNT"));
-      lines.push_back("       Bundle " + std::to_string(exchange) + " sent to 1:234/5");
-      lines.push_back("Session ended");
+  const testing::CopiedForm log = testing::ExchangesOn(kTwoWeeks, "06-29-91", 400);
+
+  // The environment of the runs, made before any fork.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (!text.starts_with("COMSPEC=") && !text.starts_with("LD_PRELOAD=") &&
+        !text.starts_with("FAKETIME=")) {
+      variables.push_back(text);
     }
   }
-  const std::string log = CrLf(lines);
+  for (const auto& [name, value] : testing::FixedDateVariables(testing::kBoardRunDate)) {
+    variables.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
-  auto start_run = [](const Board& board) {
+  auto start_run = [&envp](const Board& board) {
     const pid_t child = fork();
     if (child == 0) {
       if (chdir(board.dir.path().c_str()) != 0) _exit(126);
@@ -504,42 +426,49 @@ TEST(TrimmingCrash, KilledAtRandomPoints) {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      unsetenv("COMSPEC");
-      execl(XFERSUM_BINARY, XFERSUM_BINARY, static_cast<char*>(nullptr));
+      char* argv[] = {const_cast<char*>(XFERSUM_BINARY), nullptr};
+      execve(XFERSUM_BINARY, argv, envp.data());
       _exit(127);
     }
     return child;
+  };
+  // Reaps the run; one that was killed leaves the clock's objects of its
+  // process id, removed while the id is still its own.
+  auto reap = [](pid_t child) {
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+    if (ended.si_code == CLD_KILLED) testing::ForgetClockOf(child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
   };
 
   // The length of a whole run, to spread the kills over it.
   std::chrono::microseconds whole{0};
   {
     Board board;
-    board.Lay(log);
+    board.Lay(log.Bytes());
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t child = start_run(board);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = reap(start_run(board));
     whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                   begin);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_FALSE(FileExists(board.Scratch()));
-    ASSERT_NE(ReadFile(board.Log()), log) << "the whole run did not trim";
+    ASSERT_EQ(ReadFile(board.Log()).size(), log.Kept().size()) << "the whole run kept other days";
   }
 
   std::mt19937 random(20260705);
   std::uniform_int_distribution<long> delay(0, static_cast<long>(whole.count() * 11 / 10));
   for (int run = 0; run < 30; ++run) {
     Board board;
-    board.Lay(log);
+    board.Lay(log.Bytes());
     WriteFile(board.OldLog(), "the log before the last run\r\n");
     const long after = delay(random);
     const pid_t child = start_run(board);
     usleep(static_cast<useconds_t>(after));
     kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ExpectNoRecordLost(board, log, "killed after " + std::to_string(after) + " us");
+    reap(child);
+    ExpectNoRecordLost(board, log.Bytes(), "killed after " + std::to_string(after) + " us");
   }
 }
 

@@ -71,18 +71,6 @@ void Start(ProgramState& state) {
   state.settings.use_colour_file = LeftPart(UpperCase(state.settings.use_colour_file), 1);
 }
 
-// A failure to write that a file met behind the program before `met` (the
-// scratch log's writes may go on behind the scan) is the failure the run
-// stops with: writing at once, the run would have stopped there.
-RunError EarlierWriteFailure(ProgramState& state, const RunError& met) {
-  try {
-    state.channels.SettleAllWrites();
-  } catch (const RunError& earlier) {
-    return earlier;
-  }
-  return met;
-}
-
 void Run(ProgramState& state) {
   bool colours_chosen = false;
   for (;;) {
@@ -108,8 +96,7 @@ void Run(ProgramState& state) {
       } catch (const std::length_error&) {
         throw RunError(error::OutOfMemory);
       }
-    } catch (const RunError& met) {
-      const RunError e = EarlierWriteFailure(state, met);
+    } catch (const RunError& e) {
       if (!state.error_trap_armed) {
         StopReport(state, RunErrorMessage(e.number()), e);
         return;
@@ -141,6 +128,7 @@ void Run(ProgramState& state) {
 void RunProgram(Host& host, const RunOptions& options) {
   ProgramState state(host);
   state.channels.set_read_block_size(options.read_block_size);
+  state.counting_threads = options.counting_threads;
   try {
     try {
       Start(state);

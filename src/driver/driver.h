@@ -12,6 +12,9 @@ namespace xfersum {
 
 struct RunOptions {
   std::size_t read_block_size = DefaultReadBlockSize;
+  // Threads that count the log's blocks ahead; -1: as many as the host's
+  // cores leave (tests choose their own).
+  int counting_threads = -1;
 };
 
 // One run of the program. Never throws; the program's exit status is 0

@@ -41,6 +41,9 @@ struct ProgramState {
   // Set by the colour file step while it opens the colour file: a 53 then
   // is the one error the trap turns into the default colours.
   bool opening_colour_file = false;
+  // Threads that count the log's blocks ahead; -1: as the host's cores
+  // allow.
+  int counting_threads = -1;
 
   // Filled by the phases, in phase order.
   ColourScheme colours;

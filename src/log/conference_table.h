@@ -13,57 +13,50 @@ namespace xfersum {
 
 inline constexpr int MaxConferences = 3639;
 
-// A hash map from each name of a conference list to the first conference
-// (in list order) that holds it: a lookup costs the same however many
-// conferences there are. The names of the log are eight characters long,
-// and so is every name a list of the usual form gives: those are held
-// apart, as numbers by conference, with a table of conference numbers
-// over them, both small enough to stay in the processor's cache while a
-// long log streams past (the log scan looks up nearly every record); a
-// name of any other length is found in a second table.
+// The conferences of a list by name, for the names of log records, which
+// are eight characters long: only a name of eight bytes can equal one, so
+// only those are held, each as one number, in a table of open addressing
+// (kept small enough to stay in the processor's cache while a long log
+// streams past, as the scan looks up nearly every record).
 class ConferenceNameIndex {
  public:
   // Indexes names[1..count]; the first of equal names wins.
   void Build(const std::vector<std::string>& names, std::int32_t count);
-  // The first conference of `names` (the list Build was given) named
-  // `name`, or 0.
-  std::int32_t Find(const std::vector<std::string>& names, std::string_view name) const;
-  // Whether conference `position` (1..count) of `names` is named `name`.
-  bool Names(const std::vector<std::string>& names, std::int32_t position, std::string_view name) const {
-    if (name.size() == 8 && static_cast<std::size_t>(position) < eight_.size()) {
-      return eight_[position] == EightBytes(name.data()) && is_eight_[position] != 0;
-    }
-    return names[position] == name;
+  // An eight-byte name as the index holds it.
+  static std::uint64_t Key(const char* eight_bytes) {
+    std::uint64_t key;
+    std::memcpy(&key, eight_bytes, 8);
+    return key;
   }
-  bool empty() const { return conferences_.empty(); }
-  // No two conferences share a name: the conference named `name` at a
-  // position is then the first one so named.
-  bool unique() const { return unique_; }
+  // `position` when that conference (1..count) has the name, else the
+  // first conference of the list with the name, else 0.
+  [[gnu::always_inline]] std::int32_t Find(std::uint64_t name, std::int32_t position) const {
+    const std::uint64_t* const keys = keys_.data();
+    if (static_cast<std::uint32_t>(position - 1) < count_ && keys[position] == name && eight_[position] != 0) {
+      return position;
+    }
+    const std::uint16_t* const slots = slots_.data();
+    for (std::size_t s = Home(name);; s = (s + 1) & mask_) {
+      const std::uint16_t conference = slots[s];
+      if (conference == 0 || keys[conference] == name) return conference;
+    }
+  }
+  bool empty() const { return keys_.empty(); }
+  // (keys_ and eight_ hold conferences 0..count, [0] never a name.)
   void clear();
 
  private:
-  static std::uint64_t EightBytes(const char* bytes) {
-    std::uint64_t key;
-    std::memcpy(&key, bytes, 8);
-    return key;
+  std::size_t Home(std::uint64_t key) const {
+    // One multiplication (by 2^64 over the golden ratio), then the top
+    // bits: every byte of the name moves them.
+    return shift_ == 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  struct Slot {
-    std::uint64_t head = 0;        // the name's first eight bytes, zero-filled
-    std::uint32_t length = 0;
-    std::int32_t conference = 0;   // 0: a free slot
-  };
-  std::size_t Home(std::uint64_t head, std::uint32_t length) const;
-  std::size_t Home8(std::uint64_t key) const;
-  // Names of eight bytes: open addressing, a power of two long, of
-  // conferences whose names eight_ holds.
-  std::vector<std::uint16_t> conferences_;  // 0: a free slot
-  // Names of any other length.
-  std::vector<Slot> slots_;
-  int shift_ = 64;                 // 64 - log2 of the number of slots
-  // By conference: the bytes of its name when it is eight bytes long.
-  std::vector<std::uint64_t> eight_;
-  std::vector<std::uint8_t> is_eight_;
-  bool unique_ = true;
+  std::vector<std::uint16_t> slots_ = std::vector<std::uint16_t>(1, 0);  // conferences; 0: a free slot
+  std::size_t mask_ = 0;              // the number of slots less 1
+  int shift_ = 64;                    // 64 - log2 of the number of slots
+  std::uint32_t count_ = 0;           // conferences indexed
+  std::vector<std::uint64_t> keys_;   // by conference: its name, when eight bytes long
+  std::vector<std::uint8_t> eight_;   // by conference: its name is eight bytes long
 };
 
 struct ConferenceTable {

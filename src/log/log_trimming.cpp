@@ -15,6 +15,7 @@
 #include "driver/program_state.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
+#include "text/field_reader.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -61,43 +62,13 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
 // The read ended by consuming a line end, so the next record begins a line.
 bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
 
-// Whether the bytes begin with n blanks, n at most 7: one word when there
-// are eight bytes to read.
-bool BeginsWithBlanks(std::string_view bytes, std::size_t n) {
-  if (n == 0) return true;
-  if (bytes.size() < n) return false;
-  if (std::endian::native == std::endian::little && bytes.size() >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data(), 8);
-    const std::uint64_t mask = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
-    return ((word ^ 0x2020202020202020ull) & mask) == 0;
-  }
-  return LeadingBlanks(bytes.substr(0, n)) == n;
-}
-
 // A line that stands in the log as the copy writes it: its indentation in
-// blanks, the record, CR LF. Such a line is copied as it was read, in one
-// piece, which is what the two items of a usual line would write.
+// blanks, the record, CR LF.
 bool StandsIndented(const LogRecord& record, std::size_t indentation) {
   const std::string_view raw = record.raw;
-  if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
-  if (!BeginsWithBlanks(raw, indentation)) return false;
-  // The reader shows a usual field and its bytes in the same block, so
-  // the field is most often those very bytes.
-  const std::string_view text = raw.substr(indentation, record.field.size());
-  return text.data() == record.field.data() || text == record.field;
-}
-
-// The bytes of a line that stands indented, as they were read, nothing
-// to lay out. When the buffer must be written out on the way, in the three
-// pieces the two items write, so that it is written out at the same points
-// (and a disk that fills up fails at the same byte of the copy).
-void CopyIndentedLine(Channels& channels, std::string_view raw, std::size_t indentation, std::size_t field_size) {
-  if (!channels.WriteIfFits(ScratchChannel, raw)) {
-    channels.Write(ScratchChannel, raw.substr(0, indentation));
-    channels.Write(ScratchChannel, raw.substr(indentation, field_size));
-    channels.Write(ScratchChannel, raw.substr(indentation + field_size));
-  }
+  return raw.size() == indentation + record.field.size() + 2 && EndsInCrLf(raw) &&
+         LeadingBlanks(raw.substr(0, indentation)) == indentation &&
+         raw.substr(indentation, record.field.size()) == record.field;
 }
 
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
@@ -136,7 +107,8 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
   }
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
   if (StandsIndented(record, indentation)) {
-    CopyIndentedLine(state.channels, record.raw, indentation, record.field.size());
+    // As it was read: what the two items of a usual line write.
+    state.channels.Write(ScratchChannel, record.raw);
     return;
   }
   FormattedWriter& out = state.writer;
@@ -420,30 +392,10 @@ bool CopiedAsRead(std::string_view field, std::string_view raw) {
   return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
 }
 
-void CopyLinesAsRead(ProgramState& state, std::string_view lines) {
-  Channels& channels = state.channels;
-  while (!lines.empty()) {
-    // As many whole lines as the buffer takes, in one piece; then the
-    // line that does not fit, as its own copy step writes it.
-    const std::size_t room = channels.Room(ScratchChannel);
-    if (lines.size() <= room) {
-      channels.Write(ScratchChannel, lines);
-      break;
-    }
-    if (const std::size_t fit = lines.substr(0, room).rfind('\n'); fit != std::string_view::npos) {
-      channels.Write(ScratchChannel, lines.substr(0, fit + 1));
-      lines.remove_prefix(fit + 1);
-    }
-    const std::size_t end = lines.find('\n');
-    if (end == std::string_view::npos) {  // not a whole line: as it stands
-      channels.Write(ScratchChannel, lines);
-      break;
-    }
-    const std::string_view line = lines.substr(0, end + 1);
-    const std::size_t indentation = LeadingBlanks(line);
-    CopyIndentedLine(channels, line, indentation, line.size() - indentation - 2);
-    lines.remove_prefix(line.size());
-  }
+bool CanTakeBlock(const ProgramState& state, bool starts_copy) { return state.copying || !starts_copy; }
+
+void TakeBlockCopy(ProgramState& state, std::string_view lines) {
+  if (state.copying) state.channels.Write(ScratchChannel, lines);
   state.log_copy.at_line_start = true;
 }
 
@@ -473,16 +425,6 @@ void OpenScratchLog(ProgramState& state) {
   copy.scratch_open = true;
 }
 
-void DeferScratchFailures(ProgramState& state) {
-  if (!Trimming(state)) return;
-  state.channels.DeferWriteFailures(ScratchChannel, true);
-}
-
-void SettleScratchLog(ProgramState& state) {
-  if (!Trimming(state)) return;
-  state.channels.DeferWriteFailures(ScratchChannel, false);
-}
-
 void CopyStartTest(ProgramState& state, const LogRecord& record) {
   if (!Trimming(state) || state.copying) return;
   const DayNumber day = PackedToDayNumber(DateTextToPacked(LeftPart(record.field, 8)));
@@ -503,7 +445,7 @@ void EndOfLogCopy(ProgramState& state) {
   if (!Trimming(state)) return;
   ByteSource& log = state.channels.Reading(LogChannel);
   LogCopy& copy = state.log_copy;
-  copy.log = log.Identity();
+  copy.log = state.channels.Identity(LogChannel);
   copy.carried_to = log.Offset();
   if (!log.EndedAtMark()) return;
   // The byte 26 that ended the data, and the bytes behind it: copied as

@@ -80,27 +80,19 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
 std::int64_t Indentation(std::string_view record);
 
 // Whether the copy of a record that begins a line is the bytes it was
-// read from: its indentation in blanks, the record and CR LF. A run of
-// such records is copied by CopyLinesAsRead in one piece.
+// read from: its indentation in blanks, the record and CR LF.
 bool CopiedAsRead(std::string_view field, std::string_view raw);
-// While copying, at a line start: copies the bytes of whole records that
-// CopiedAsRead holds for, as the records' own copy steps would (the
-// scratch log's buffer is written out at the same points), and leaves the
-// next record at a line start.
-void CopyLinesAsRead(ProgramState& state, std::string_view lines);
+// For records the scan takes from counts worked out ahead, all of them
+// copied as read and ending a line: whether it may (the copy does not
+// begin among them), and their copy, in one piece.
+bool CanTakeBlock(const ProgramState& state, bool starts_copy);
+void TakeBlockCopy(ProgramState& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel
 // 2, a new file of the run's own. A scratch name that is the log is error
 // 55 and a directory of that name 75, nothing removed; anything else under
 // the name (a file, a link) is removed first, never followed.
 void OpenScratchLog(ProgramState& state);
-// While the scan shows nothing on the console, the scratch log may be
-// written behind it: a failure to write is then met later, at the latest
-// at SettleScratchLog, which the scan calls before it shows anything more
-// (and the driver, when the run stops for another reason first), so that
-// the run stops with the failure it met at once, and shows the same.
-void DeferScratchFailures(ProgramState& state);
-void SettleScratchLog(ProgramState& state);
 // For a dated record while not copying: starts the copy when the record's
 // day lies within the kept days, so that the record is the first one of it.
 void CopyStartTest(ProgramState& state, const LogRecord& record);

@@ -14,6 +14,8 @@ struct Host {
   FileSystem& files;
   Clock& clock;
   CommandInterpreter& commands;
+  // The processor cores the program may run on.
+  unsigned cores = 1;
 };
 
 }  // namespace xfersum

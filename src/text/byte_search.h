@@ -74,6 +74,22 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
   return at == std::string_view::npos ? bytes.size() : at;
 }
 
+// Marks, a bit per byte, 64 bytes a word, where bytes[i] is a comma or a
+// byte up to 26: every stop of an unquoted field and the byte 26 that ends
+// the data are marked, and so are tabs and other control bytes, which a
+// reader of the marks sorts out. The words cover the bytes rounded up to
+// 64; bits beyond the end are 0.
+inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+  for (std::size_t w = 0; w * 64 < bytes.size(); ++w) {
+    std::uint64_t m = 0;
+    for (std::size_t i = w * 64; i < bytes.size() && i < w * 64 + 64; ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c <= 26 || c == ',') m |= std::uint64_t{1} << (i - w * 64);
+    }
+    marks[w] = m;
+  }
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -142,8 +158,29 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
   return n;
 }
 
+inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+  const char* const p = bytes.data();
+  const std::size_t whole = bytes.size() / 64;
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i low_end = _mm_set1_epi8(26);
+  for (std::size_t w = 0; w < whole; ++w) {
+    std::uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w * 64 + 16 * k));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, low_end), v);
+      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, comma))));
+      m |= static_cast<std::uint64_t>(bits) << (16 * k);
+    }
+    marks[w] = m;
+  }
+  if (whole * 64 < bytes.size()) portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole);
+}
+
 #else
 
+inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+  portable::MarkUnquotedStops(bytes, marks);
+}
 inline std::size_t FindByte(std::string_view bytes, char c) { return portable::FindByte(bytes, c); }
 inline std::size_t FindUnquotedStop(std::string_view bytes) { return portable::FindUnquotedStop(bytes); }
 inline std::size_t LeadingBlanks(std::string_view bytes) { return portable::LeadingBlanks(bytes); }

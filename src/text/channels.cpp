@@ -13,7 +13,14 @@ constexpr char EndOfData = 26;  // the data end before the first of these
 }  // namespace
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
-    : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
+    : file_(std::move(file)),
+      block_size_(block_size == 0 ? 1 : block_size),
+      file_blocks_(*file_, block_size_) {}
+
+std::string_view ByteSource::FileBlocks::NextBlock() {
+  buffer_.resize(size_);
+  return std::string_view(buffer_.data(), file_.Read(buffer_.data(), size_));
+}
 
 bool ByteSource::Fill() {
   if (data_ended_ || physical_end_) return false;
@@ -25,15 +32,14 @@ bool ByteSource::Fill() {
   block_start_ += raw_len_;
   pos_ = 0;
   len_ = 0;
-  const InputFile::Block block = file_->ReadBlock(block_size_, EndOfData);
-  block_ = block.bytes;
-  note_ = block.note;
+  block_ = supply_ != nullptr ? supply_->NextBlock() : file_blocks_.NextBlock();
   raw_len_ = block_.size();
   if (raw_len_ == 0) {
     physical_end_ = true;
     return false;
   }
-  len_ = block.first_mark;
+  const void* mark = std::memchr(block_.data(), EndOfData, raw_len_);
+  len_ = mark == nullptr ? raw_len_ : static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
   data_ended_ = len_ < raw_len_;
   return len_ > 0;
 }
@@ -94,7 +100,7 @@ void Channels::FlushBuffer(Channel& c) {
   // failed write could not take is not written again at the close.
   c.spare.clear();
   c.spare.swap(c.buffer);
-  c.output->WriteTaking(c.spare);
+  c.output->Write(c.spare.data(), c.spare.size());
 }
 
 void Channels::CloseChannel(int channel) {
@@ -166,24 +172,6 @@ void Channels::Sync(int channel) {
   if (!c.output) throw RunError(error::BadFileMode);
   FlushBuffer(c);
   c.output->Sync();
-}
-
-void Channels::DeferWriteFailures(int channel, bool defer) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
-  c.output->DeferFailures(defer);
-}
-
-void Channels::SettleWrites(int channel) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
-  c.output->Settle();
-}
-
-void Channels::SettleAllWrites() {
-  for (const auto& c : channels_) {
-    if (c && c->output) c->output->Settle();
-  }
 }
 
 bool Channels::IsOpen(int channel) const {

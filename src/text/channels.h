@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +15,19 @@
 namespace xfersum {
 
 inline constexpr int MaxChannel = 255;
-inline constexpr std::size_t DefaultReadBlockSize = 1 << 16;
+inline constexpr std::size_t DefaultReadBlockSize = 1 << 20;
 inline constexpr std::size_t WriteBufferSize = 1 << 16;
+
+// Where the blocks of a file open for reading come from: by default the
+// file read in turn; a reader that works ahead (the log scan's block
+// counting) puts itself in between.
+class BlockSupply {
+ public:
+  virtual ~BlockSupply() = default;
+  // The next bytes of the file, good until the next call; empty only at
+  // the physical end.
+  virtual std::string_view NextBlock() = 0;
+};
 
 // The bytes of a file open for reading, a block at a time. The data end at
 // the physical end or just before the first byte 26, whichever comes first.
@@ -71,27 +83,32 @@ class ByteSource {
   // Whether the last capture took every byte consumed.
   bool CaptureComplete() const { return capture_complete_; }
 
-  // Where in the file the next unread byte stands.
+  // Where in the file the next unread byte stands, and where the current
+  // block begins.
   std::uint64_t Offset() const { return block_start_ + pos_; }
-  // At the end of the data: where they end, and whether a byte 26 ended
-  // them there (the bytes from it on are left unread).
+  std::uint64_t BlockStart() const { return block_start_; }
+  // At the end of the data: whether a byte 26 ended them (the bytes from
+  // it on are left unread).
   bool EndedAtMark() { return AtEnd() && data_ended_; }
   // The file, for reading bytes again or beyond what the reader took.
   InputFile& File() { return *file_; }
-
-  FileIdentity Identity() const { return file_->Identity(); }
-
-  // While an examiner is set (InputFile::ExamineBlocks), its note of the
-  // current block, or null; and where in that block the next unread byte
-  // stands.
-  void ExamineBlocks(const BlockExaminer* examiner) {
-    file_->ExamineBlocks(examiner);
-    note_ = nullptr;  // a note of the current block may be gone with its examiner
-  }
-  const BlockNote* Note() const { return note_; }
-  std::size_t Position() const { return pos_; }
+  std::size_t BlockSize() const { return block_size_; }
+  // The blocks come from `supply` from now on (null: the file again); set
+  // before the first byte is read.
+  void ReadThrough(BlockSupply* supply) { supply_ = supply; }
 
  private:
+  class FileBlocks : public BlockSupply {
+   public:
+    FileBlocks(InputFile& file, std::size_t size) : file_(file), size_(size) {}
+    std::string_view NextBlock() override;
+
+   private:
+    InputFile& file_;
+    std::size_t size_;
+    std::string buffer_;
+  };
+
   bool Fill();
   void AppendCaptured(std::size_t to) {
     const std::size_t n = to - capture_from_;
@@ -104,8 +121,9 @@ class ByteSource {
 
   std::unique_ptr<InputFile> file_;
   std::size_t block_size_;
-  std::string_view block_;  // lent by the file until the next block
-  const BlockNote* note_ = nullptr;  // the examiner's, of block_
+  FileBlocks file_blocks_;
+  BlockSupply* supply_ = nullptr;
+  std::string_view block_;  // lent by the supply until the next block
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
   bool capture_refilled_ = false;  // the block was refilled during the capture
@@ -161,35 +179,12 @@ class Channels {
     }
     WriteOut(channel, bytes);
   }
-  // Appends bytes to a writing channel when they go into its buffer
-  // without a write-out; false, with nothing written, when they do not (or
-  // the channel cannot take them).
-  bool WriteIfFits(int channel, std::string_view bytes) {
-    Channel* c = Find(channel);
-    if (c == nullptr || !c->output || c->buffer.size() + bytes.size() > WriteBufferSize) return false;
-    c->buffer.append(bytes);
-    return true;
-  }
-  // The bytes a writing channel's buffer takes before it is written out
-  // (the same errors as Write).
-  std::size_t Room(int channel) {
-    RequireWriting(channel);
-    return WriteBufferSize - Find(channel)->buffer.size();
-  }
   // Checks that a channel can take a statement (the same errors as Write).
   void RequireWriting(int channel) {
     if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
   }
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
-  // While a writing channel's failures are deferred, its file may go on
-  // writing behind the program: a failure to write is then thrown later,
-  // at the latest at SettleWrites, which waits for every byte written out
-  // so far (the buffer is not written out), or at Sync or the close.
-  void DeferWriteFailures(int channel, bool defer);
-  void SettleWrites(int channel);
-  // The same for every writing channel: throws the first deferred failure.
-  void SettleAllWrites();
 
   bool IsOpen(int channel) const;
 

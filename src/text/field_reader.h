@@ -115,16 +115,9 @@ class FieldReader {
       return field;
     }
 
-    // The examiner of the channel's blocks (see ByteSource), its note of
-    // the current block, the place of the next field in that block, and a
-    // step over fields the caller has taken from the note: to `position`,
-    // a field's start in the current block at or after the next field.
-    void ExamineBlocks(const BlockExaminer* examiner) { in_.ExamineBlocks(examiner); }
-    const BlockNote* Note() const { return in_.Note(); }
-    std::size_t Position() const { return in_.Position(); }
-    // The unread bytes of the current block, from Position().
-    std::string_view Window() { return in_.Window(); }
-    void SkipTo(std::size_t position) { in_.Consume(position - in_.Position()); }
+    // The channel's bytes, for a caller that takes some records in
+    // another way (the log scan, from counts worked out ahead).
+    ByteSource& Bytes() { return in_; }
 
    private:
     FieldReader& reader_;

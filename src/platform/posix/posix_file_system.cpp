@@ -5,15 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/posix/host_name.h"
-#include "platform/posix/read_ahead.h"
-#include "platform/posix/write_behind.h"
 #include "base/run_error.h"
 
 namespace xfersum {
@@ -103,29 +98,10 @@ long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset
   }
 }
 
-// Files at least this long are read ahead of the reader by threads of
-// their own; shorter ones are read as they are asked for.
-constexpr std::uint64_t LongFile = 1 << 20;
-
-// The reading threads of a long file. One keeps ahead of a reader that
-// reads every field itself; blocks that are examined as they are read
-// want more, as many as the cores leave beside the reader's (six at most:
-// more gave no more on the machines measured, bench/README.md). Several
-// threads reading at once slowed a reader that also writes a copy.
-std::size_t ReadingThreads(bool examined) {
-  if (!examined) return 1;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 6);
-}
-
 class PosixInputFile : public InputFile {
  public:
-  PosixInputFile(int fd, FileIdentity identity, bool long_regular_file)
-      : fd_(fd), identity_(identity), read_ahead_wanted_(long_regular_file) {}
-  ~PosixInputFile() override {
-    ahead_.reset();  // the reading threads end before the descriptor closes
-    ::close(fd_);
-  }
+  PosixInputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
@@ -133,31 +109,6 @@ class PosixInputFile : public InputFile {
     const long got = ReadRetrying(fd_, buffer, size);
     if (got < 0) ThrowReadFailure(static_cast<int>(-got));
     return static_cast<std::size_t>(got);
-  }
-
-  Block ReadBlock(std::size_t size, char mark) override {
-    if (read_ahead_wanted_) {
-      read_ahead_wanted_ = false;
-      try {
-        const int fd = fd_;
-        const std::size_t readers = ReadingThreads(examiner_ != nullptr);
-        ahead_ = std::make_unique<ReadAhead>(
-            [fd](char* buffer, std::size_t n, std::uint64_t offset) {
-              return ReadAtRetrying(fd, buffer, n, offset);
-            },
-            ThrowReadFailure, size, mark, examiner_, readers, readers + 3);
-      } catch (const std::system_error&) {
-        // No thread to be had: the file is read as it is asked for.
-      }
-    }
-    if (ahead_) return ahead_->Next();
-    return InputFile::ReadBlock(size, mark);
-  }
-
-  void ExamineBlocks(const BlockExaminer* examiner) override {
-    examiner_ = examiner;
-    InputFile::ExamineBlocks(examiner);
-    if (ahead_) ahead_->ExamineBlocks(examiner);
   }
 
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
@@ -171,9 +122,6 @@ class PosixInputFile : public InputFile {
  private:
   int fd_;
   FileIdentity identity_;
-  bool read_ahead_wanted_;
-  const BlockExaminer* examiner_ = nullptr;
-  std::unique_ptr<ReadAhead> ahead_;
 };
 
 // Writes all the bytes: 0, or the errno of the failure (a write that
@@ -200,103 +148,26 @@ int SyncData(int fd) {
   return errno;
 }
 
-// Starts the host writing the file's bytes to the disk, without waiting for
-// them. Where the host has no such call, nothing is done. A failure of the
-// disk shows at the sync, which waits for every byte.
-void StartWriteback(int fd) {
-#if defined(__linux__)
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd;
-#endif
-}
-
-// A file written at once, or, while its failures are deferred, behind the
-// program by threads of their own (WriteBehind). Written at once, its
-// bytes are started on their way to the disk every few megabytes; written
-// behind, they are synced every few tens of megabytes while the program
-// goes on. Either way a sync at its end has little left to wait for.
+// A file written as the program writes it.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
   ~PosixOutputFile() override {
-    behind_.reset();  // what is queued is written before the descriptor closes
     if (fd_ >= 0) ::close(fd_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   void Write(const char* data, std::size_t size) override {
-    if (behind_) {
-      behind_->Write(data, size);
-      return;
-    }
     if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
-    unstarted_ += size;
-    if (unstarted_ >= WritebackEvery) {
-      StartWriteback(fd_);
-      unstarted_ = 0;
-    }
-  }
-
-  void WriteTaking(std::string& bytes) override {
-    if (behind_) {
-      behind_->WriteTaking(bytes);
-      return;
-    }
-    Write(bytes.data(), bytes.size());
-    bytes.clear();
-  }
-
-  void DeferFailures(bool defer) override {
-    if (!defer) {
-      // A failure met here stays with the file: nothing after it is
-      // written, and every later call meets it again.
-      if (behind_) {
-        behind_->Drain();
-        KeepSyncFailure();
-        behind_.reset();
-      }
-      return;
-    }
-    if (behind_) return;
-    try {
-      const int fd = fd_;
-      behind_ = std::make_unique<WriteBehind>(
-          [fd](const char* bytes, std::size_t n) { return WriteRetrying(fd, bytes, n); },
-          [fd] { return SyncData(fd); }, ThrowWriteFailure, SyncBehindEvery);
-    } catch (const std::system_error&) {
-      // No thread to be had: the file goes on being written at once.
-    }
-  }
-
-  void Settle() override {
-    if (behind_) behind_->Drain();
   }
 
   void Sync() override {
-    Settle();
-    KeepSyncFailure();
-    // A failed sync behind the program is this sync's failure: the host
-    // reports it once, so the sync below would not.
-    if (sync_failure_ != 0) ThrowWriteFailure(sync_failure_);
     if (const int failure = SyncData(fd_); failure != 0) ThrowWriteFailure(failure);
   }
 
   void Close() override {
     if (fd_ < 0) return;
-    if (behind_) {
-      // Every queued byte is written, or has failed, before the close.
-      std::unique_ptr<WriteBehind> behind = std::move(behind_);
-      try {
-        behind->Drain();
-      } catch (...) {
-        behind.reset();
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-      }
-    }
     const int fd = fd_;
     fd_ = -1;  // released whatever close reports, EINTR included
     if (::close(fd) == 0 || errno == EINTR) return;
@@ -306,17 +177,8 @@ class PosixOutputFile : public OutputFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
-  void KeepSyncFailure() {
-    if (behind_ && sync_failure_ == 0) sync_failure_ = behind_->SyncFailure();
-  }
-
-  static constexpr std::size_t WritebackEvery = 2 << 20;
-  static constexpr std::size_t SyncBehindEvery = 32 << 20;
   int fd_;
   FileIdentity identity_;
-  std::size_t unstarted_ = 0;  // bytes written since the disk writes were last started
-  int sync_failure_ = 0;       // of a sync behind the program
-  std::unique_ptr<WriteBehind> behind_;
 };
 
 }  // namespace
@@ -337,8 +199,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  const bool long_file = static_cast<std::uint64_t>(info.st_size) >= LongFile;
-  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info), long_file);
+  return std::make_unique<PosixInputFile>(fd, IdentityFromStat(info));
 }
 
 namespace {

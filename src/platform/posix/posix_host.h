@@ -9,4 +9,7 @@ namespace xfersum {
 // console pipe closed by its reader only silences the console.
 void PrepareHost();
 
+// The processor cores the process may run on (its CPU affinity), at least 1.
+unsigned UsableCores();
+
 }  // namespace xfersum

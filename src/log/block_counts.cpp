@@ -1,0 +1,331 @@
+// Block counting, and the threads that read and count the blocks ahead.
+#include "log/block_counts.h"
+
+#include <bit>
+#include <cstring>
+
+#include "log/log_trimming.h"
+#include "text/field_reader.h"
+#include "text/byte_search.h"
+#include "base/run_error.h"
+#include "text/text_functions.h"
+
+namespace xfersum {
+namespace {
+
+constexpr char EndOfData = 26;
+constexpr std::uint64_t Blanks = 0x2020202020202020ull;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// InlineUsualField of the bytes from `pos` on, with the stops of the
+// block's fields found through their marks (MarkUnquotedStops): the same
+// field, and the bytes it takes from `pos`, or 0.
+[[gnu::always_inline]] inline std::size_t UsualFieldAt(std::string_view block, const std::uint64_t* marks,
+                                                       std::size_t pos, std::string_view& field) {
+  const char* const p = block.data();
+  const std::size_t n = block.size();
+  std::size_t begin = pos;
+  for (;;) {
+    if (begin + 8 > n) {
+      while (begin < n && p[begin] == ' ') ++begin;
+      break;
+    }
+    if (const std::uint64_t others = Load8(p + begin) ^ Blanks; others != 0) {
+      begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      break;
+    }
+    begin += 8;
+  }
+  if (begin == n || p[begin] == '"' || p[begin] == '\t') return 0;
+  std::size_t word = begin / 64;
+  std::uint64_t m = marks[word] & (~std::uint64_t{0} << (begin % 64));
+  std::size_t stop;
+  for (;;) {
+    while (m == 0) {
+      if (++word * 64 >= n) return 0;
+      m = marks[word];
+    }
+    stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
+    if (stop >= n || p[stop] == EndOfData) return 0;  // the data end before the field's end
+    if (IsUnquotedStop(p[stop])) break;
+    m &= m - 1;  // a tab or another control byte, marked but no stop
+  }
+  if (stop - begin > MaxFieldLength) return 0;
+  std::size_t next = stop + 1;
+  if (p[stop] == '\r') {
+    if (next == n) return 0;
+    if (p[next] == '\n') ++next;
+  } else if (p[stop] != ',') {
+    return 0;  // a NUL or an LF, which do not end the field
+  }
+  std::size_t end = stop;
+  while (end > begin && p[end - 1] == ' ') --end;
+  field = std::string_view(p + begin, end - begin);
+  return next - pos;
+}
+
+// UsualFieldAt, with the usual line taken first and in few steps: fewer
+// than eight blanks, a record that begins with neither a quote nor a tab,
+// CR LF.
+[[gnu::always_inline]] inline std::size_t FieldAt(std::string_view block, const std::uint64_t* marks,
+                                                  std::size_t pos, std::string_view& field) {
+  const char* const p = block.data();
+  const std::size_t n = block.size();
+  if (pos + 8 <= n) {
+    const std::uint64_t others = Load8(p + pos) ^ Blanks;
+    const std::size_t begin = pos + static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    if (others != 0 && p[begin] != '"' && p[begin] != '\t') {
+      std::size_t word = begin / 64;
+      std::uint64_t m = marks[word] & (~std::uint64_t{0} << (begin % 64));
+      while (m == 0 && ++word * 64 < n) m = marks[word];
+      if (m != 0) {
+        const std::size_t stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        if (stop + 1 < n && p[stop] == '\r' && p[stop + 1] == '\n' && stop - begin <= MaxFieldLength) {
+          std::size_t end = stop;
+          while (end > begin && p[end - 1] == ' ') --end;
+          field = std::string_view(p + begin, end - begin);
+          return stop + 2 - pos;
+        }
+      }
+    }
+  }
+  return UsualFieldAt(block, marks, pos, field);
+}
+
+// UsualCount of a record that holds all three characters of the count,
+// without a branch per character: a blank is skipped as a digit that
+// does not shift the ones before it.
+[[gnu::always_inline]] inline bool CountOf(std::string_view record, std::int32_t& count) {
+  if (record.size() < 23) return UsualCount(record, count);
+  std::int32_t value = 0;
+  bool usual = true;
+  for (std::size_t k = 20; k < 23; ++k) {
+    const unsigned digit = static_cast<unsigned char>(record[k]) - unsigned{'0'};
+    const bool is_digit = digit < 10;
+    usual &= is_digit || record[k] == ' ';
+    value = is_digit ? value * 10 + static_cast<std::int32_t>(digit) : value;
+  }
+  count = value;
+  return usual;
+}
+
+// PaddedName of a record that stands in a buffer with at least eight
+// bytes behind it: the bytes past the record are read and masked off.
+[[gnu::always_inline]] inline std::uint64_t PaddedNameInBuffer(std::string_view record) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (record.size() > 27 && record.size() < 35) {
+      const std::size_t k = record.size() - 27;
+      const std::uint64_t kept = (std::uint64_t{1} << (8 * k)) - 1;
+      return (Load8(record.data() + 27) & kept) | (Blanks & ~kept);
+    }
+  }
+  return PaddedName(record);
+}
+
+}  // namespace
+
+void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
+  counts.start = BlockCounts::None;
+  counts.sums.clear();
+  counts.copy_start = BlockCounts::None;
+  // A field most likely begins behind the first CR LF; the scan takes the
+  // counts only where it finds one there (and never behind a byte 26,
+  // where the data end: no field ends past one).
+  const std::size_t line_end = block.find("\r\n");
+  if (line_end == std::string_view::npos) return;
+  std::size_t pos = line_end + 2;
+  std::vector<std::uint64_t>& marks = scratch.marks;
+  try {
+    marks.resize(block.size() / 64 + 1);
+  } catch (...) {
+    return;
+  }
+  MarkUnquotedStops(block, marks.data());
+  std::string_view field;
+  for (;;) {
+    const std::size_t taken = FieldAt(block, marks.data(), pos, field);
+    if (taken == 0) return;
+    if (IsDatedRecord(field)) break;
+    pos += taken;
+  }
+  const std::size_t start = pos;
+  ScanState state;
+  std::int64_t* const sums = scratch.sums.data();
+  std::vector<std::uint32_t>& touched = scratch.touched;
+  touched.clear();
+  const ConferenceNameIndex& index = table_.name_index;
+  try {
+    for (;;) {
+      const std::size_t taken = FieldAt(block, marks.data(), pos, field);
+      if (taken == 0) break;
+      // A record that a copy would not take as it was read, or whose count
+      // is not of the usual form, is left to the scan, which reads it by
+      // the full rules; the counts end before it.
+      if (copy_ && !CopiedAsRead(field, block.substr(pos, taken))) break;
+      const ScanState before = state;
+      const RecordKind kind = ScanRecord(state, field, calendar_);
+      if (kind == RecordKind::Counted) {
+        const std::int32_t i = index.Find(PaddedNameInBuffer(field), state.block_position);
+        if (i != 0) {
+          std::int32_t count = 0;
+          if (!CountOf(field, count)) {
+            state = before;
+            break;
+          }
+          const std::size_t at = static_cast<std::size_t>(i) * 9 + static_cast<std::size_t>(state.category);
+          if (sums[at] == 0 && count != 0) touched.push_back(static_cast<std::uint32_t>(at));
+          sums[at] += count;
+        }
+      } else if (copy_ && kind == RecordKind::Dated && counts.copy_start == BlockCounts::None &&
+                 PackedToDayNumber(DateTextToPacked(LeftPart(field, 8))) >= calendar_.cutoff_day) {
+        counts.copy_start = pos;
+      }
+      pos += taken;
+    }
+    counts.sums.reserve(touched.size());
+    for (const std::uint32_t at : touched) {
+      counts.sums.push_back(BlockCounts::Sum{static_cast<std::int32_t>(at / 9), static_cast<int>(at % 9), sums[at]});
+    }
+  } catch (...) {
+    // No memory for the sums: no counts.
+    for (const std::uint32_t at : touched) sums[at] = 0;
+    counts.sums.clear();
+    return;
+  }
+  for (const std::uint32_t at : touched) sums[at] = 0;
+  if (pos == start) return;
+  counts.start = start;
+  counts.end = pos;
+  counts.end_state = state;
+}
+
+struct CountingReader::Slot {
+  std::string buffer;
+  std::size_t size = 0;
+  BlockCounts counts;
+  std::uint64_t index = 0;
+  bool ready = false;
+  int error = 0;
+};
+
+CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers,
+                               const BlockCounter& counter, std::int32_t conferences)
+    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences) {
+  const std::size_t slots = workers == 0 ? 1 : workers + 2;
+  for (std::size_t k = 0; k < slots; ++k) {
+    slots_.push_back(std::make_unique<Slot>());
+    // Eight bytes and more behind the block, which PaddedNameInBuffer reads.
+    slots_.back()->buffer.resize(block_size_ + 64);
+  }
+  if (workers == 0) {
+    scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
+    return;
+  }
+  try {
+    for (unsigned k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: those that started do the reading.
+    if (workers_.empty()) throw RunError(error::OutOfMemory);
+  }
+}
+
+CountingReader::~CountingReader() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  freed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch) {
+  slot.size = 0;
+  slot.error = 0;
+  slot.counts.start = BlockCounts::None;
+  try {
+    // A block is whole unless the file ends in it.
+    const std::uint64_t offset = index * block_size_;
+    while (slot.size < block_size_) {
+      const std::size_t got = file_.ReadAt(slot.buffer.data() + slot.size, block_size_ - slot.size, offset + slot.size);
+      if (got == 0) break;
+      slot.size += got;
+    }
+  } catch (const RunError& e) {
+    slot.error = e.number();
+    return;
+  }
+  // Without a scratch table (no memory for one) the block goes uncounted.
+  if (slot.size > 0 && scratch != nullptr) {
+    counter_.Count(std::string_view(slot.buffer.data(), slot.size), *scratch, slot.counts);
+  }
+}
+
+void CountingReader::Work() {
+  std::unique_ptr<BlockCounter::Scratch> scratch;
+  try {
+    scratch = std::make_unique<BlockCounter::Scratch>(conferences_);
+  } catch (...) {
+    // Without it each block is left to the scan.
+  }
+  for (;;) {
+    Slot* slot = nullptr;
+    std::uint64_t index = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      // The block the scan took last is still in use; those before it are
+      // handed back.
+      freed_.wait(lock, [&] { return stopping_ || (next_ <= last_ && next_ + 1 < taken_ + slots_.size()); });
+      if (stopping_) return;
+      index = next_++;
+      slot = slots_[index % slots_.size()].get();
+      slot->ready = false;
+    }
+    ReadAndCount(*slot, index, scratch.get());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot->index = index;
+      slot->ready = true;
+      if ((slot->size < block_size_ || slot->error != 0) && index < last_) last_ = index;
+    }
+    read_.notify_all();
+  }
+}
+
+std::string_view CountingReader::NextBlock() {
+  if (workers_.empty()) {
+    if (taken_ > last_) return {};
+    Slot& slot = *slots_[0];
+    ReadAndCount(slot, taken_, scratch_.get());
+    if (slot.error != 0) throw RunError(slot.error);
+    if (slot.size < block_size_) last_ = taken_;
+    ++taken_;
+    return std::string_view(slot.buffer.data(), slot.size);
+  }
+  Slot* slot = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_ > last_) return {};
+    slot = slots_[taken_ % slots_.size()].get();
+    const std::uint64_t wanted = taken_;
+    read_.wait(lock, [&] { return slot->ready && slot->index == wanted; });
+  }
+  if (slot->error != 0) throw RunError(slot->error);
+  {
+    // The block given before is handed back.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++taken_;
+  }
+  freed_.notify_all();
+  return std::string_view(slot->buffer.data(), slot->size);
+}
+
+const BlockCounts& CountingReader::Counts() const {
+  return slots_[(taken_ - 1) % slots_.size()]->counts;
+}
+
+}  // namespace xfersum

@@ -1,0 +1,235 @@
+// Runs of the built program killed at each system call of the copy's end
+// and of the log's rotation, once just before the call and once just after
+// it, with the built-in interpreter on a small board (two days before the
+// kept days, seven kept days, an old log from the run before). At every
+// kill the log's name holds a file and every record of the log stands in
+// the log or the old log; then a mailer appends records, two whole runs
+// follow, and the log holds the kept days (or the whole log, where the runs
+// refused to rotate) and the mailer's records, each once, with no scratch
+// file left. The calls are read from the trace of a
+// whole run on the same board; each kill is checked to have landed at its
+// call. The harness itself is shown first on a known program.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board_builder.h"
+#include "traced_run.h"
+
+namespace xfersum {
+namespace {
+
+using testing::AppendByName;
+using testing::Board;
+using testing::CopiedForm;
+using testing::ExchangesOn;
+using testing::FileExists;
+using testing::FindRotation;
+using testing::KillBefore;
+using testing::MailerRecord;
+using testing::ReadFile;
+using testing::Records;
+using testing::RecordsOf;
+using testing::RotationInTrace;
+using testing::StopAfter;
+using testing::Syscall;
+using testing::TempDir;
+using testing::Trace;
+using testing::TracedRun;
+using testing::When;
+using testing::WhereItLanded;
+using testing::WriteFile;
+
+constexpr int kKilled = 128 + SIGKILL;
+
+std::string Named(When when, const Syscall& call) {
+  return (when == When::JustBefore ? "killed just before " : "killed just after ") + call.Label();
+}
+
+// Runs `program` under strace killed at `call` (of a run like the one it
+// was read from); the empty text when the kill landed there, else where it
+// did land.
+std::string KillAt(const std::string& dir, const Syscall& call, When when,
+                   const std::vector<std::string>& program = {XFERSUM_BINARY}) {
+  TracedRun run(dir, {when == When::JustBefore ? KillBefore(call) : StopAfter(call)}, program);
+  if (when == When::JustAfter) {
+    if (!run.WaitUntilStopped()) return "the run did not stop after the call: " + run.Errors();
+    run.Kill();
+  }
+  const int status = run.Wait();
+  if (status != kKilled) return "the run was not killed but ended with " + std::to_string(status);
+  return WhereItLanded(run.ReadTrace(), call, when);
+}
+
+// --- The harness, on a known program -------------------------------------------
+
+// rm removes its file with one call: killed just before it the file
+// stays, killed just after it the file is gone; stopped just after it the
+// file is gone while rm stands stopped, and rm goes on when continued.
+TEST(TracedRunHarness, KillsAndStopsAtTheChosenCall) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> rm = {"rm", "victim"};
+  TempDir traced;
+  WriteFile(traced / "victim", "x");
+  TracedRun whole(traced.path(), {}, rm);
+  ASSERT_EQ(whole.Wait(), 0) << whole.Errors();
+  ASSERT_FALSE(FileExists(traced / "victim"));
+  const Trace trace = whole.ReadTrace();
+  const Syscall* removal = nullptr;
+  for (const Syscall& call : trace.calls) {
+    if (call.name.starts_with("unlink") && call.arguments.find("\"victim\"") != std::string::npos) {
+      removal = &call;
+    }
+  }
+  ASSERT_NE(removal, nullptr) << "rm made no unlink of its file";
+
+  struct Case {
+    When when;
+    bool file_stays;
+  };
+  for (const Case& c : {Case{When::JustBefore, true}, Case{When::JustAfter, false}}) {
+    TempDir dir;
+    WriteFile(dir / "victim", "x");
+    EXPECT_EQ(KillAt(dir.path(), *removal, c.when, rm), "") << "case: " << Named(c.when, *removal);
+    EXPECT_EQ(FileExists(dir / "victim"), c.file_stays) << "case: " << Named(c.when, *removal);
+  }
+
+  TempDir dir;
+  WriteFile(dir / "victim", "x");
+  TracedRun stopped(dir.path(), {StopAfter(*removal)}, rm);
+  ASSERT_TRUE(stopped.WaitUntilStopped()) << stopped.Errors();
+  EXPECT_FALSE(FileExists(dir / "victim"));
+  EXPECT_EQ(WhereItLanded(stopped.ReadTrace(), *removal, When::JustAfter), "");
+  stopped.Continue();
+  EXPECT_EQ(stopped.Wait(), 0);
+}
+
+// --- The rotation ---------------------------------------------------------------
+
+// Two days before the kept days, seven kept days.
+CopiedForm BoardLog() {
+  return ExchangesOn({"06-27-91", "06-28-91", "06-29-91", "06-30-91", "07-01-91", "07-02-91",
+                      "07-03-91", "07-04-91", "07-05-91"},
+                     "06-29-91", 1);
+}
+
+const std::string kOldLogBefore = "the log before the last run\r\n";
+
+void Lay(const Board& board) {
+  board.Lay(BoardLog().Bytes());
+  WriteFile(board.OldLog(), kOldLogBefore);
+}
+
+// A whole run of the board under strace, and the calls a kill may land
+// at: from the scan's read at the log's end to the last call in the log's
+// directory, each call there that changes or reads a file.
+struct WholeRun {
+  int status = -1;
+  std::string log;
+  std::string old_log;
+  bool scratch_left = true;
+  Trace trace;
+  std::vector<Syscall> kill_points;
+};
+
+const WholeRun& TracedWholeRun() {
+  static const WholeRun whole = [] {
+    WholeRun run;
+    Board board;
+    Lay(board);
+    TracedRun traced(board.dir.path());
+    run.status = traced.Wait();
+    run.log = ReadFile(board.Log());
+    run.old_log = ReadFile(board.OldLog());
+    run.scratch_left = FileExists(board.Scratch());
+    run.trace = traced.ReadTrace();
+    const RotationInTrace rotation = FindRotation(board, run.trace);
+    for (std::size_t i = rotation.scan_end; i <= rotation.last; ++i) {
+      const Syscall& call = run.trace.calls[i];
+      if (testing::ChangesOrReadsFiles(call.name) && testing::InLogDirectory(board, call)) {
+        run.kill_points.push_back(call);
+      }
+    }
+    return run;
+  }();
+  return whole;
+}
+
+// The whole run rotates as a run outside strace does, and every kill point
+// is one that an injection meets whatever the threads' timing.
+TEST(RotationKill, TheWholeRunShowsTheCallsToKillAt) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  const WholeRun& whole = TracedWholeRun();
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.log, BoardLog().Kept());
+  EXPECT_EQ(whole.old_log, BoardLog().Bytes());
+  EXPECT_FALSE(whole.scratch_left);
+  ASSERT_FALSE(whole.kill_points.empty());
+  bool renames_scratch = false;
+  for (const Syscall& call : whole.kill_points) {
+    EXPECT_TRUE(testing::OnlyThreadToReach(whole.trace, call))
+        << "another thread makes as many calls of this name: " << call.Label();
+    renames_scratch |= call.name.starts_with("rename") &&
+                       call.arguments.find("SCRATCH.LOG") != std::string::npos;
+  }
+  EXPECT_TRUE(renames_scratch);
+}
+
+// The checks of one kill point.
+void KillAndRecover(const Syscall& call, When when) {
+  const std::string name = Named(when, call);
+  Board board;
+  Lay(board);
+  const std::string landed = KillAt(board.dir.path(), call, when);
+  EXPECT_EQ(landed, "") << "case: " << name;
+  if (!landed.empty()) return;  // what follows would not be about this call
+
+  // At the kill.
+  struct stat st{};
+  EXPECT_TRUE(stat(board.Log().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      << "case: " << name << ": no file under the log's name";
+  std::map<std::string, int> found = RecordsOf(board.Log());
+  for (const auto& [record, count] : RecordsOf(board.OldLog())) found[record] += count;
+  for (const auto& [record, count] : Records(BoardLog().Bytes())) {
+    EXPECT_GE(found[record], count) << "case: " << name << ": record in neither file: [" << record
+                                    << "]";
+  }
+
+  // The mailer, then two whole runs.
+  std::string appended;
+  for (int n = 1; n <= 3; ++n) {
+    AppendByName(board.Log(), MailerRecord(n));
+    appended += MailerRecord(n);
+  }
+  for (int run = 1; run <= 2; ++run) {
+    EXPECT_EQ(board.Run().exit_status, 0) << "case: " << name << ", run " << run;
+  }
+  // The mailer's records stand at the log's end, once each, behind the
+  // kept days; or behind the whole log, where the runs refused to rotate
+  // (a kill between giving the log's file the old name and the swap leaves
+  // the old log the log's own file).
+  const std::string log = ReadFile(board.Log());
+  const bool untrimmed = log.starts_with(BoardLog().lines.front() + "\r\n");
+  EXPECT_EQ(log, (untrimmed ? BoardLog().Bytes() : BoardLog().Kept()) + appended) << "case: " << name;
+  EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << name;
+}
+
+TEST(RotationKill, KilledJustBeforeEachCall) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  ASSERT_FALSE(TracedWholeRun().kill_points.empty());
+  for (const Syscall& call : TracedWholeRun().kill_points) KillAndRecover(call, When::JustBefore);
+}
+
+TEST(RotationKill, KilledJustAfterEachCall) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  ASSERT_FALSE(TracedWholeRun().kill_points.empty());
+  for (const Syscall& call : TracedWholeRun().kill_points) KillAndRecover(call, When::JustAfter);
+}
+
+}  // namespace
+}  // namespace xfersum
