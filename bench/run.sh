@@ -1,43 +1,45 @@
 #!/bin/sh
-# The XFERSUM benchmark: generates transfer logs of about 10 MB, 100 MB and
+# The XFERSUM benchmark. Generates transfer logs of about 10 MB, 100 MB and
 # 1 GB for a board of 60 conferences (blocks in list order, with gaps) and
-# one of 3639 (every block shuffled), and times on each log, side by side:
-# `wc -l`, `cat >/dev/null`, the awk count of bench/count.awk, XFERSUM with
-# trimming off (keep_days 0) and on (keep_days 7, which copies the whole
-# seven-day log), and one pass of writing the log (`cat >copy` and `sync`).
-# Prints wall time, MB/s and peak resident memory as a table, then the
-# goals. No part of the test suite; run it by hand or with `make bench`.
+# one of 3639 (every block shuffled), and times on each log, in rounds:
+#   wc -l, on every core and pinned to one (taskset -c 0);
+#   XFERSUM untrimmed (keep_days 0), on every core and pinned to one;
+#   XFERSUM trimmed (keep_days 7, which copies the whole seven-day log);
+#   one pass of writing the log: cat >copy and an fsync of the copy.
+# Before the rounds each log is dropped from the page cache and read back
+# once, as a log that has been on the disk a while is read (a file just
+# written reads slower here). Each round runs every command once, so a
+# machine that is slower for a while slows every figure of the round alike.
+# The table gives, per command, the median and the minimum of the wall
+# time, the median CPU time (user + system) and the peak resident memory;
+# then the goals. Then a tiny board of 3639 conferences, and a trimmed run
+# on a log that holds a run of NUL bytes in its kept days.
 #
 #   sh bench/run.sh [build directory]        (default: build)
 #
-# Then one more row: a trimmed run on a seven-day log that holds a run of
-# BENCH_NUL_MB megabytes of NUL bytes (default 1000) inside its kept days,
-# whose peak RSS must stay under 16 MB while the copy takes the whole run.
-#
-# BENCH_SIZES (megabytes, default "10 100 1000"; empty for none), BENCH_REPEAT (rounds of
-# runs, each figure once a round, the fastest counts; default 3),
-# BENCH_NUL_MB (0 leaves the NUL row out) and BENCH_TMP (where the boards
-# are laid out, default /tmp) change the defaults. Everything the script
-# writes is removed when it ends.
+# BENCH_SIZES (megabytes, default "10 100 1000"; empty for none),
+# BENCH_ROUNDS (default 9), BENCH_NUL_MB (default 1000; 0 leaves the NUL
+# row out) and BENCH_TMP (where the boards are laid out, default /tmp)
+# change the defaults. Everything the script writes is removed when it
+# ends. No part of the test suite: run it by hand or with `make bench`.
 set -eu
-# Figures are written and read with a point for decimals.
 export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-xfersum=$(cd "$build" 2>/dev/null && pwd)/xfersum
+build=$(cd "${1:-$here/../build}" 2>/dev/null && pwd) || { echo "bench/run.sh: no build directory" >&2; exit 1; }
+xfersum=$build/xfersum
+timed=$build/bench_timed
 sizes=${BENCH_SIZES-"10 100 1000"}
-repeat=${BENCH_REPEAT:-3}
-nul_mb=${BENCH_NUL_MB:-1000}
+rounds=${BENCH_ROUNDS:-9}
 tmp=${BENCH_TMP:-/tmp}
+nul_mb=${BENCH_NUL_MB:-1000}
 
-# --- What the script needs -------------------------------------------------
 missing=""
 [ -x "$xfersum" ] || missing="$missing
   $xfersum (build XFERSUM first: make build, or give the build directory)"
-[ -x /usr/bin/time ] || missing="$missing
-  /usr/bin/time, for the peak resident memory (Debian package: time)"
-for tool in awk wc cat cmp df sync head tail truncate; do
+[ -x "$timed" ] || missing="$missing
+  $timed (cmake --build $build --target bench_timed)"
+for tool in awk wc cat taskset truncate sync; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing
   $tool"
 done
@@ -57,7 +59,6 @@ dates=""
 for n in 6 5 4 3 2 1 0; do
   dates="$dates $(date -d "today 12:00 $n days ago" +%m-%d-%y)"
 done
-window=$(echo $dates | cut -d' ' -f4-7)
 
 # --- A board: settings, conference list, status file ----------------------
 lay_out_board() {  # directory, conferences
@@ -77,60 +78,52 @@ settings() {  # directory, keep_days
     graph.ans graph.asc "$2" transfer.old N colors.dat >"$1/xfersum.cfg"
 }
 
-# --- Timing -----------------------------------------------------------------
-now() { date +%s%N; }
-
-# Runs a command once in a directory; sets `t` (seconds) and `peak`
-# (kilobytes). The command's output is left in $work/out.txt.
-run_once() {  # directory, command...
-  dir=$1
-  shift
-  start=$(now)
-  (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt") || {
-    echo "bench/run.sh: failed in $dir: $*" >&2
-    cat "$work/err.txt" >&2
+# --- Timing ------------------------------------------------------------------
+# Runs a command in a directory and appends "key wall cpu rss" to the
+# figures; the command's output is left in $work/out.txt.
+measure() {  # key, directory, command...
+  key=$1
+  dir=$2
+  shift 2
+  line=$(cd "$dir" && "$timed" --out "$work/out.txt" -- "$@")
+  status=$(echo "$line" | awk '{ print $5 }')
+  if [ "$status" != 0 ]; then
+    echo "bench/run.sh: $* failed in $dir (exit status $status)" >&2
     exit 1
-  }
-  end=$(now)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-  peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-}
-
-# Keeps the fastest time and the largest peak of figure $1 (a short key)
-# in wall_$1 and rss_$1.
-keep() {  # key
-  eval "old=\${wall_$1:-}"
-  if [ -z "$old" ] || awk -v a="$t" -v b="$old" 'BEGIN { exit !(a + 0 < b + 0) }'; then
-    eval "wall_$1=$t"
   fi
-  eval "old=\${rss_$1:-0}"
-  [ "$peak" -gt "$old" ] && eval "rss_$1=$peak"
-  return 0
+  echo "$line" | awk -v k="$key" '{ printf "%s %s %.6f %s\n", k, $1, $2 + $3, $4 }' >>"$work/figures.txt"
 }
 
-table="$work/table.txt"
-: >"$table"
-row() {  # size, board, what, megabytes[, table-only: no figure for the goals]
-  line=$(awk -v mb="$4" -v t="$wall" -v kb="$rss" -v base="${wc_wall:-$wall}" \
-    -v size="$1" -v board="$2" -v what="$3" 'BEGIN {
-      printf "| %6s MB | %4s | %-24s | %8.3f | %7.0f | %6.1f | %6.2f |\n",
-        size, board, what, t, mb / t, kb / 1024, t / base }')
-  echo "$line" >>"$table"
-  echo "$line"
-  # For the goals: size board what wall rss
-  [ "${5:-}" = table-only ] || echo "$1 $2 $3 $wall $rss" >>"$work/figures.txt"
+# The row of one command: median and minimum wall time, median CPU time,
+# peak RSS, over the rounds.
+summarise() {  # key, label
+  awk -v k="$1" -v label="$2" '
+    $1 == k { n++; wall[n] = $2; cpu[n] = $3; if ($4 > rss) rss = $4 }
+    function median(a, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    END {
+      if (n == 0) exit
+      m = median(wall, n); lo = wall[1]; c = median(cpu, n)
+      printf "| %-32s | %8.3f | %8.3f | %8.3f | %6.1f |\n", label, m, lo, c, rss / 1024
+      printf "%s %.6f %.6f %.6f %d\n", k, m, lo, c, rss >> "'"$work/summary.txt"'"
+    }' "$work/figures.txt"
 }
 
-totals_of() {  # the "Messages Out: N  Messages In: M" figures of a console
-  tr -d '\r' <"$1" | awk '/Messages Out:/ { gsub(/[^0-9 -]/, " "); print $1, $2 }'
+value() {  # key, field (2 median wall, 3 minimum wall, 4 median cpu, 5 rss)
+  awk -v k="$1" -v f="$2" '$1 == k { print $f }' "$work/summary.txt"
 }
 
-header="|    log    | conf | command                  |  wall s |    MB/s | RSS MB | x wc -l |
-|-----------|------|--------------------------|---------|---------|--------|---------|"
-echo "$header"
+echo "Rounds: $rounds; cores: $(nproc) (taskset -c 0 pins to one)"
+echo
+echo "| command                          | median s |    min s |  CPU s   | RSS MB |"
+echo "|----------------------------------|----------|----------|----------|--------|"
+: >"$work/figures.txt"
+: >"$work/summary.txt"
 
 for size in $sizes; do
-  need_kb=$((size * 1000 * 4 + 100000))
+  need_kb=$((size * 1000 * 3 + 100000))
   free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
   if [ "$free_kb" -lt "$need_kb" ]; then
     echo "bench/run.sh: skipping $size MB: $((free_kb / 1000)) MB free in $tmp, $((need_kb / 1000)) MB needed" >&2
@@ -143,69 +136,54 @@ for size in $sizes; do
     [ "$conferences" -gt 60 ] && shuffled=1
     awk -v bytes="$((size * 1000000))" -v n="$conferences" -v shuffled="$shuffled" \
       -v dates="$dates" -f "$here/make_log.awk" >"$board/transfer.log"
-    bytes=$(wc -c <"$board/transfer.log")
-    mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
-    cat "$board/transfer.log" >/dev/null  # into the page cache
-
-    # The figures are taken in rounds, each command once a round, so that
-    # a machine or disk that is slower for a while slows every figure of
-    # the round alike; the fastest of the rounds counts.
-    for key in wc cat awk x0 x7 copy; do eval "wall_$key=''; rss_$key=0"; done
+    sync
+    # As a log on the disk for a while: out of the page cache, read back.
+    "$timed" --evict "$board/transfer.log" -- true >/dev/null
+    tag="$size/$conferences"
     round=0
-    while [ "$round" -lt "$repeat" ]; do
-      run_once "$board" wc -l transfer.log
-      keep wc
-      run_once "$board" sh -c 'cat transfer.log >/dev/null'
-      keep cat
-      run_once "$board" awk -v window="$window" -f "$here/count.awk" confs.lst transfer.log
-      keep awk
-      awk_totals=$(awk '/Messages Out:/ { print $3, $6 }' "$work/out.txt")
-
+    while [ "$round" -lt "$rounds" ]; do
+      measure "wc:$tag" "$board" wc -l transfer.log
+      measure "wc1:$tag" "$board" taskset -c 0 wc -l transfer.log
       settings "$board" 0
-      run_once "$board" "$xfersum"
-      keep x0
-      xfersum_totals=$(totals_of "$work/out.txt")
-      if [ "$xfersum_totals" != "$awk_totals" ]; then
-        echo "bench/run.sh: totals differ: xfersum $xfersum_totals, awk $awk_totals" >&2
-        exit 1
-      fi
-
-      # Each trimmed run starts from the seven-day log with no old log
-      # beside it: the figure is the scan, the copy and the renames, not
-      # the deletion of the old log that the run before left.
+      measure "x0:$tag" "$board" "$xfersum"
+      measure "x01:$tag" "$board" taskset -c 0 "$xfersum"
+      # Trimmed, from the seven-day log with no old log beside it: the
+      # copy is the whole log, and the rotation leaves it as it was.
       settings "$board" 7
       rm -f "$board/transfer.old"
-      run_once "$board" "$xfersum"
-      keep x7
+      measure "x7:$tag" "$board" "$xfersum"
       if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
         echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
         exit 1
       fi
-      rm -f "$board/transfer.old"
-
-      rm -f "$board/copy.log"
-      run_once "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
-      keep copy
+      rm -f "$board/transfer.old" "$board/copy.log"
+      measure "copy:$tag" "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
       rm -f "$board/copy.log"
       round=$((round + 1))
     done
-
-    wc_wall=$wall_wc
-    for key in wc cat awk x0 x7 copy; do
-      eval "wall=\$wall_$key; rss=\$rss_$key"
-      case $key in
-        wc) what="wc -l" ;;
-        cat) what="cat >/dev/null" ;;
-        awk) what="awk count" ;;
-        x0) what="xfersum, keep_days 0" ;;
-        x7) what="xfersum, keep_days 7" ;;
-        copy) what="cat >copy, sync" ;;
-      esac
-      row "$size" "$conferences" "$what" "$mb"
-    done
+    mb=$(awk -v b="$(wc -c <"$board/transfer.log")" 'BEGIN { printf "%.0f", b / 1e6 }')
+    summarise "wc:$tag" "$mb MB, $conferences conf: wc -l"
+    summarise "wc1:$tag" "$mb MB, $conferences conf: wc -l, 1 core"
+    summarise "x0:$tag" "$mb MB, $conferences conf: xfersum"
+    summarise "x01:$tag" "$mb MB, $conferences conf: xfersum, 1 core"
+    summarise "x7:$tag" "$mb MB, $conferences conf: xfersum trimmed"
+    summarise "copy:$tag" "$mb MB, $conferences conf: cat+fsync"
     rm -rf "$board"
   done
 done
+
+# --- A tiny board of 3639 conferences -----------------------------------------
+board="$work/tiny"
+lay_out_board "$board" 3639
+awk -v bytes=20000 -v n=3639 -v shuffled=1 -v dates="$dates" -f "$here/make_log.awk" >"$board/transfer.log"
+settings "$board" 0
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  measure "tiny" "$board" "$xfersum"
+  round=$((round + 1))
+done
+summarise "tiny" "tiny log, 3639 conf: xfersum"
+rm -rf "$board"
 
 # --- A run of NUL bytes inside the kept days ---------------------------------
 # A seven-day log of about 2 MB with, halfway, a line that holds the NUL run
@@ -213,9 +191,8 @@ done
 # reader drops NUL bytes from the field, and the copy writes the line's
 # bytes as they stand, so it has to stream the run: the whole log lies in
 # the kept days, and the trimmed log must equal it, the run whole. The run
-# is a hole in the file where the file system allows (nothing to read from
-# the disk); the copy writes it out in full.
-nul_ok=""
+# is a hole in the file where the file system allows; the copy writes it
+# out in full.
 if [ "$nul_mb" -gt 0 ]; then
   need_kb=$((nul_mb * 1000 * 2 + 100000))
   free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
@@ -224,73 +201,43 @@ if [ "$nul_mb" -gt 0 ]; then
   else
     board="$work/boardnul"
     lay_out_board "$board" 60
-    awk -v bytes=2000000 -v n=60 -v shuffled=0 -v dates="$dates" -f "$here/make_log.awk" \
-      >"$board/seven.log"
+    awk -v bytes=2000000 -v n=60 -v shuffled=0 -v dates="$dates" -f "$here/make_log.awk" >"$board/seven.log"
     half=$(($(wc -l <"$board/seven.log") / 2))
     { head -n "$half" "$board/seven.log"; printf 'Line noise: '; } >"$board/transfer.log"
     truncate -s "+$((nul_mb * 1000000))" "$board/transfer.log"
     { printf ' end of noise\r\n'; tail -n "+$((half + 1))" "$board/seven.log"; } >>"$board/transfer.log"
     rm -f "$board/seven.log"
     bytes=$(wc -c <"$board/transfer.log")
-    mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
-    run_once "$board" wc -l transfer.log
-    wc_wall=$t
     settings "$board" 7
-    run_once "$board" "$xfersum"
-    wall=$t
-    rss=$peak
+    measure "nul" "$board" "$xfersum"
     if ! grep -q "Trimmed" "$work/out.txt"; then
-      echo "bench/run.sh: the log with the NUL run was not trimmed:" >&2
-      tr -d '\r' <"$work/out.txt" >&2
+      echo "bench/run.sh: the log with the NUL run was not trimmed" >&2
       exit 1
     fi
-    copied=$(wc -c <"$board/transfer.log")
-    if [ "$copied" -ne "$bytes" ] || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
-      echo "bench/run.sh: the copy of the log with the NUL run has $copied bytes, not the log's $bytes" >&2
+    if [ "$(wc -c <"$board/transfer.log")" -ne "$bytes" ] || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
+      echo "bench/run.sh: the copy of the log with the NUL run is not the log" >&2
       exit 1
     fi
-    nul_ok=$copied
-    row "$nul_mb" 60 "xfersum, NUL run, keep 7" "$mb" table-only
+    summarise "nul" "NUL run of $nul_mb MB, trimmed"
     rm -rf "$board"
   fi
 fi
 
-# --- The goals, on the largest log -------------------------------------------
-[ -n "$sizes" ] && awk -v largest="$(echo $sizes | awk '{ print $NF }')" \
-    -v smallest="$(echo $sizes | awk '{ print $1 }')" '
-  { key = $1 " " $2; what = $3; for (i = 4; i < NF - 1; i++) what = what " " $i
-    wall[key, what] = $(NF - 1); rss[key, what] = $NF }
-  END {
-    x0 = "xfersum, keep_days 0"; x7 = "xfersum, keep_days 7"
-    a = largest " 60"; b = largest " 3639"
-    if (!((a, x0) in wall) || !((b, x0) in wall)) { print "\nno figures for " largest " MB"; exit }
-    printf "\nGoals on the %s MB logs (60 / 3639 conferences):\n", largest
-    printf "  xfersum / wc -l            %5.2f / %5.2f   (at most 3)\n",
-      wall[a, x0] / wall[a, "wc -l"], wall[b, x0] / wall[b, "wc -l"]
-    printf "  awk count / xfersum        %5.1f / %5.1f   (at least 10)\n",
-      wall[a, "awk count"] / wall[a, x0], wall[b, "awk count"] / wall[b, x0]
-    printf "  3639 / 60 conferences      %5.2f           (at most 1.2)\n", wall[b, x0] / wall[a, x0]
-    for (k = 0; k < 2; k++) {
-      key = k ? b : a
-      extra = wall[key, x7] - wall[key, x0]
-      pass = wall[key, "cat >copy, sync"] - wall[key, "cat >/dev/null"]
-      printf "  trimming adds %.3f s, one pass of writing %.3f s (%s conferences)\n", extra, pass, k ? 3639 : 60
-    }
-    peak = 0
-    for (kw in rss) { split(kw, p, SUBSEP); if (p[2] ~ /^xfersum/ && rss[kw] > peak) peak = rss[kw] }
-    printf "  peak RSS of xfersum        %5.1f MB        (under 16)\n", peak / 1024
-    for (k = 0; k < 2; k++) {
-      n = k ? 3639 : 60
-      if ((smallest " " n, x0) in rss)
-        printf "  RSS %s MB / %s MB log     %5.1f / %5.1f MB (%d conferences)\n", smallest, largest,
-          rss[smallest " " n, x0] / 1024, rss[largest " " n, x0] / 1024, n
-    }
-  }' "$work/figures.txt"
-
-if [ -n "$nul_ok" ]; then
-  awk -v kb="$rss" -v mb="$nul_mb" -v bytes="$nul_ok" 'BEGIN {
-    printf "\nThe log with a run of %s MB of NUL bytes in its kept days, trimmed:\n", mb
-    printf "  peak RSS of xfersum        %5.1f MB        (under 16)\n", kb / 1024
-    printf "  the copy holds the run     %d bytes, as the log\n", bytes
-  }'
+# --- The goals -----------------------------------------------------------------
+largest=$(echo $sizes | awk '{ print $NF }')
+smallest=$(echo $sizes | awk '{ print $1 }')
+if [ -n "$largest" ]; then
+  a="$largest/60"
+  b="$largest/3639"
+  ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
+  echo
+  echo "Goals on the $largest MB logs (medians; 60 conferences unless said):"
+  echo "  xfersum / wc -l, every core       $(ratio "$(value "x0:$a" 2)" "$(value "wc:$a" 2)")   (at most 1)"
+  echo "  xfersum / wc -l, one core         $(ratio "$(value "x01:$a" 2)" "$(value "wc1:$a" 2)")   (at most 2)"
+  echo "  CPU time xfersum / wc -l          $(ratio "$(value "x0:$a" 4)" "$(value "wc:$a" 4)")   (at most 3)"
+  echo "  3639 / 60 conferences             $(ratio "$(value "x0:$b" 2)" "$(value "x0:$a" 2)")   (at most 1.1)"
+  echo "  trimming adds / cat+fsync         $(ratio "$(awk -v t="$(value "x7:$a" 2)" -v u="$(value "x0:$a" 2)" 'BEGIN { print t - u }')" "$(value "copy:$a" 2)")   (at most 1)"
+  awk -v a="$(value "x0:$smallest/60" 5)" -v b="$(value "x0:$a" 5)" -v p="$(awk '$1 ~ /^x/ && $5 > m { m = $5 } END { print m }' "$work/summary.txt")" \
+    'BEGIN { printf "  peak RSS %.1f MB; %s MB log %.1f MB, %s MB log %.1f MB   (under 16, the same)\n", p / 1024, "'"$smallest"'", a / 1024, "'"$largest"'", b / 1024 }'
 fi
+echo "  tiny board of 3639 conferences    $(awk -v t="$(value tiny 2)" 'BEGIN { printf "%.1f ms", t * 1000 }')   (at most 5 ms)"

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ class NoCommands : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand&) override { return {}; }
   bool BuiltIn() const override { return true; }
+};
+
+class NoRunLock : public RunLock {
+ public:
+  void Acquire(const std::vector<std::string>&, const std::function<void()>&) override {}
+  void Release() noexcept override {}
 };
 
 std::string ConferenceName(int i) {
@@ -109,7 +116,8 @@ Outcome Scan(const std::filesystem::path& log) {
   PosixFileSystem files;
   FixedDay clock;
   NoCommands commands;
-  Host host{console, files, clock, commands};
+  NoRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   ProgramState state(host);
   state.settings.log_file = log.string();
   state.settings.keep_days = 0;

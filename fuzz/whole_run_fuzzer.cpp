@@ -147,6 +147,11 @@ class WatchedFiles : public FileSystem {
     Allow(b);
     return files_.SameFile(a, b);
   }
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    Allow(a);
+    Allow(b);
+    return files_.SameEntry(a, b);
+  }
   void Rename(const std::string& from, const std::string& to) override {
     Allow(from);
     Allow(to);
@@ -430,7 +435,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   clock.seconds = 3600.0 * (option(3) / 4 % 24);
   WatchedFiles files(allowed);
   WatchedCommands commands(files);
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   RunOptions run_options;
   run_options.read_block_size = block_sizes[option(2) % 8];
 

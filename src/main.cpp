@@ -7,6 +7,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_run_lock.h"
 
 int main(int argc, char** argv) {
   xfersum::PrepareHost();
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   xfersum::PosixFileSystem files;
   xfersum::PosixClock clock;
   xfersum::PosixCommandInterpreter commands;
-  xfersum::Host host{console, files, clock, commands, xfersum::UsableCores()};
+  xfersum::PosixRunLock run_lock;
+  xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
   return xfersum::RunCommandLine(argc, argv, host);
 }

@@ -74,6 +74,11 @@ void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
       Dated("07-05-91", "Purge "),
       Messages(" 40", "GENERAL"),
       "      File Received 0705B.PKT 12345 bytes",
+      "lines that\nend in\nLF alone",
+      // A quote never closed: the field runs on to the end of the data,
+      // the Messages line in it with it, uncounted.
+      "   \"an unclosed quote, with a comma",
+      Messages(" 99", "GENERAL"),
   });
   log += std::string("\x1a") + "bytes after the end\r\n";
   files.files["transfer.log"] = log;
@@ -84,11 +89,12 @@ struct RunOutput {
   std::map<std::string, std::string> files;
 };
 
-RunOutput RunWithBlocks(std::size_t block_size, const std::string& keep_days, bool terminal) {
+RunOutput RunWithBlocks(std::size_t block_size, const std::string& keep_days, bool terminal,
+                        int counting_threads = 0) {
   testing::FakeHost fake;
   fake.console.terminal = terminal;
   LayOutBoard(fake.files, keep_days, terminal ? "Y" : "N");
-  RunProgram(fake.host, RunOptions{block_size});
+  RunProgram(fake.host, RunOptions{block_size, counting_threads});
   return {fake.console.out, fake.files.files};
 }
 
@@ -102,7 +108,12 @@ TEST(BlockSize, RunIsTheSameWhateverTheBlockSize) {
       {"trimming to seven days, console redirected", "7", false},
       {"no trimming, terminal with spinner and colour file", "0", true},
   };
-  const std::size_t sizes[] = {1, 2, 7, 64};
+  // Blocks read in turn by the scan, or by two threads that count them
+  // ahead.
+  const struct {
+    std::size_t size;
+    int threads;
+  } blocks[] = {{1, 0}, {2, 0}, {7, 0}, {64, 0}, {7, 2}, {64, 2}};
   for (const Case& c : cases) {
     const RunOutput reference = RunWithBlocks(DefaultReadBlockSize, c.keep_days, c.terminal);
     // The run got through the scan with the counts of the log: today's
@@ -114,8 +125,8 @@ TEST(BlockSize, RunIsTheSameWhateverTheBlockSize) {
     EXPECT_NE(reference.console.find("  Messages Out:  22   Messages In:  9 \r\n"),
               std::string::npos)
         << "case: " << c.name << "\n" << reference.console;
-    for (const std::size_t size : sizes) {
-      const RunOutput run = RunWithBlocks(size, c.keep_days, c.terminal);
+    for (const auto& [size, threads] : blocks) {
+      const RunOutput run = RunWithBlocks(size, c.keep_days, c.terminal, threads);
       EXPECT_EQ(run.console, reference.console) << "case: " << c.name << ", block size " << size;
       EXPECT_EQ(run.files.size(), reference.files.size())
           << "case: " << c.name << ", block size " << size;

@@ -21,6 +21,7 @@ using testing::FakeConsole;
 using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::RecordingCommands;
+using testing::RecordingRunLock;
 
 // The in-memory files, counting every call that could change a file, and
 // with names that may be made to reach the same file (a link).
@@ -48,7 +49,8 @@ struct Board {
   GuardedFiles files;
   FixedClock clock;
   RecordingCommands commands;
-  Host host{console, files, clock, commands};
+  RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
 
   std::string Run(std::vector<std::string> args) {
     args.insert(args.begin(), "xfersum");

@@ -1,8 +1,9 @@
 // Test doubles for the host: a console that records bytes, an in-memory
-// file system, a fixed clock and a command interpreter that records what
-// it was asked.
+// file system, a fixed clock, and a command interpreter and a run lock that
+// record what they were asked.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
     return files.count(name) ? NameKind::File : NameKind::Missing;
   }
   bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
+  bool SameEntry(const std::string& a, const std::string& b) override { return a == b; }
   void Rename(const std::string& from, const std::string& to) override {
     Fail(from);
     auto it = files.find(from);
@@ -154,13 +156,39 @@ class RecordingCommands : public CommandInterpreter {
   bool BuiltIn() const override { return built_in; }
 };
 
+// Notes each Acquire's directories and counts the releases. With
+// `held_by_another` an Acquire calls its on_wait (once) and then, with
+// `wait_times_out` as well, gives up with error 70 as a wait past the limit
+// does. `on_release` runs at each release, to look at the run just then.
+class RecordingRunLock : public RunLock {
+ public:
+  std::vector<std::vector<std::string>> acquired;
+  int releases = 0;
+  bool held_by_another = false;
+  bool wait_times_out = false;
+  std::function<void()> on_release;
+
+  void Acquire(const std::vector<std::string>& directories,
+               const std::function<void()>& on_wait) override {
+    acquired.push_back(directories);
+    if (!held_by_another) return;
+    on_wait();
+    if (wait_times_out) throw RunError(error::PermissionDenied);
+  }
+  void Release() noexcept override {
+    ++releases;
+    if (on_release) on_release();
+  }
+};
+
 // A whole host of fakes, for running the program in memory.
 struct FakeHost {
   FakeConsole console;
   MemoryFileSystem files;
   FixedClock clock;
   RecordingCommands commands;
-  Host host{console, files, clock, commands};
+  RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
 };
 
 }  // namespace xfersum::testing

@@ -363,7 +363,8 @@ TEST(FaultInjection, ConferenceListGoneBeforeTheSecondPass) {
   VanishingList files;
   testing::FixedClock clock;
   testing::RecordingCommands commands;
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   Board board;
   files.files["xfersum.cfg"] = board.SettingsFile();
   files.files["confs.lst"] = Board::ConferenceList();

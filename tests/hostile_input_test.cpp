@@ -439,6 +439,11 @@ TEST(HostileInput, TrimmedAsUsual) {
          WriteFile(b.outside / "PRECIOUS.DAT", "a file of another program\r\n");
          MakeLink(b.outside / "PRECIOUS.DAT", b.Path(b.Scratch()));
        }},
+      // What a run killed after giving the log the old name leaves: the
+      // old name is a second name of the log, which the first command
+      // removes at no loss.
+      {"the old log is a second name of the log", [](Board&) {},
+       [](Board& b) { ASSERT_EQ(link(b.Path(b.log_file).c_str(), b.Path(b.OldLog()).c_str()), 0); }},
       {"a line before the kept days ends in LF alone, and the next one too",
        [](Board& b) {
          b.log = CrLf(kBefore) + Dated("06-28-91", "Poll") + "\n" + Dated("06-28-91", "Poll") +

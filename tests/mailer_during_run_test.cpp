@@ -53,10 +53,10 @@ struct Stops {
   Syscall after_swap;   // the swap itself
 };
 
-const Stops& StopsOfAWholeRun() {
-  static const Stops stops = [] {
+Stops StopsOf(const std::string& log) {
+  {
     Board board;
-    board.Lay(BoardLog().Bytes());
+    board.Lay(log);
     TracedRun whole(board.dir.path());
     if (whole.Wait() != 0) throw std::runtime_error("the whole run failed: " + whole.Errors());
     const Trace trace = whole.ReadTrace();
@@ -72,7 +72,11 @@ const Stops& StopsOfAWholeRun() {
     }
     if (found.before_swap.name.empty()) throw std::runtime_error("no call on files before the swap");
     return found;
-  }();
+  }
+}
+
+const Stops& StopsOfAWholeRun() {
+  static const Stops stops = StopsOf(BoardLog().Bytes());
   return stops;
 }
 
@@ -145,6 +149,26 @@ TEST(MailerDuringRun, HoldsOneDescriptorFromBeforeTheRun) {
       {"stopped just after the swap", &Stops::after_swap, Mailer::HoldsOneDescriptor, true},
   };
   for (const Case& c : cases) RunWithTheMailer(c);
+}
+
+// The mailer was writing the log's last line when the run read it, and
+// ends it before the swap: the new log holds the line whole, not the
+// copy's line end behind its first part.
+TEST(MailerDuringRun, ALastLineBeingWrittenIsContinuedNotTorn) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  const std::string log = BoardLog().Bytes() + "Session en";
+  const Syscall stop = StopsOf(log).before_swap;
+  Board board;
+  board.Lay(log);
+  HeldLog held(board.Log());
+  TracedRun run(board.dir.path(), {StopAfter(stop)});
+  ASSERT_TRUE(run.WaitUntilStopped()) << run.Errors();
+  held.Append("ded\r\n");
+  run.Continue();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_NE(run.Console().find(kTrimmedLine), std::string::npos) << run.Console();
+  EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept() + "Session ended\r\n");
+  EXPECT_EQ(ReadFile(board.OldLog()), log + "ded\r\n");
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 // kept days, seven kept days, an old log from the run before). At every
 // kill the log's name holds a file and every record of the log stands in
 // the log or the old log; then a mailer appends records, two whole runs
-// follow, and the log holds the kept days (or the whole log, where the runs
-// refused to rotate) and the mailer's records, each once, with no scratch
-// file left. The calls are read from the trace of a
+// follow, and the log holds the kept days and the mailer's records, each
+// once, with no scratch file left. The calls are read from the trace of a
 // whole run on the same board; each kill is checked to have landed at its
 // call. The harness itself is shown first on a known program.
 #include <gtest/gtest.h>
@@ -210,12 +209,9 @@ void KillAndRecover(const Syscall& call, When when) {
     EXPECT_EQ(board.Run().exit_status, 0) << "case: " << name << ", run " << run;
   }
   // The mailer's records stand at the log's end, once each, behind the
-  // kept days; or behind the whole log, where the runs refused to rotate
-  // (a kill between giving the log's file the old name and the swap leaves
-  // the old log the log's own file).
-  const std::string log = ReadFile(board.Log());
-  const bool untrimmed = log.starts_with(BoardLog().lines.front() + "\r\n");
-  EXPECT_EQ(log, (untrimmed ? BoardLog().Bytes() : BoardLog().Kept()) + appended) << "case: " << name;
+  // kept days: whatever a kill left (the old name as a second name of the
+  // log, among others), the runs after it trim.
+  EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept() + appended) << "case: " << name;
   EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << name;
 }
 

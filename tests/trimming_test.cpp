@@ -141,7 +141,8 @@ class TrimmingCopy : public ::testing::Test {
   MemoryFileSystem files;
   FixedClock clock;
   testing::RecordingCommands commands;
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   ProgramState state{host};
 };
 
@@ -271,6 +272,8 @@ class JournalFileSystem : public FileSystem {
     const std::optional<FileIdentity> first = IdentityOf(a);
     return first && first == IdentityOf(b);
   }
+  // An alias stands for another name of one directory entry.
+  bool SameEntry(const std::string& a, const std::string& b) override { return SameFile(a, b); }
   void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
   void Remove(const std::string& name) override {
     journal_.events.push_back("remove " + name);
@@ -351,7 +354,8 @@ class TrimmingRotation : public ::testing::Test {
   JournalFileSystem files{memory, journal};
   FixedClock clock;
   JournalCommands commands{journal};
-  Host host{console, files, clock, commands};
+  testing::RecordingRunLock run_lock;
+  Host host{console, files, clock, commands, run_lock};
   ProgramState state{host};
 };
 

@@ -32,6 +32,15 @@ void WriteBanner(ProgramState& state) {
   out.PutText(" Network", ItemEnd::EndLine);
 }
 
+// Two runs on one board or one log must not meet: from here until it ends
+// the run holds the board's directory (the current one) and the log's.
+void TakeRunLock(ProgramState& state) {
+  state.host.run_lock.Acquire({"", LogDirectory(state.settings.log_file)}, [&state] {
+    state.writer.ConsoleText("Waiting for another XFERSUM run", ItemEnd::EndLine);
+    state.host.console.Flush();
+  });
+}
+
 std::string HexWord(unsigned value) {
   char text[5];
   std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
@@ -52,6 +61,11 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
   // full for the mailer too): it goes before anything else is let go.
   AbandonScratchLog(state);
   state.channels.CloseAllQuietly();
+  // The one place a stopped run lets go of the run lock: its files are
+  // closed and its partial scratch log gone, while the board is still its
+  // own, and the key wait comes after, so that a prompt nobody answers
+  // holds up no run.
+  state.host.run_lock.Release();
   Console& console = state.host.console;
   if (console.IsInteractive()) {
     out.ConsoleRaw("\r\nHit any key to return to system");
@@ -68,6 +82,7 @@ void Start(ProgramState& state) {
   state.writer.ClearScreen();
   ReadSettings(state);
   WriteBanner(state);
+  TakeRunLock(state);
   state.settings.use_colour_file = LeftPart(UpperCase(state.settings.use_colour_file), 1);
 }
 
@@ -89,6 +104,7 @@ void Run(ProgramState& state) {
         state.writer.ConsoleLineEnd();
         state.writer.ConsoleText("  *** XFERSUM DONE! ***", ItemEnd::EndLine);
         state.channels.CloseAllQuietly();
+        state.host.run_lock.Release();
         state.host.console.Flush();
         return;
       } catch (const std::bad_alloc&) {

@@ -205,7 +205,9 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
 }
 
 struct CountingReader::Slot {
-  std::string buffer;
+  // Not cleared first, and made when first used: memory is taken only for
+  // what is read.
+  std::unique_ptr<char[]> buffer;
   std::size_t size = 0;
   BlockCounts counts;
   std::uint64_t index = 0;
@@ -215,23 +217,25 @@ struct CountingReader::Slot {
 
 CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers,
                                const BlockCounter& counter, std::int32_t conferences)
-    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences) {
+    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
   for (std::size_t k = 0; k < slots; ++k) {
     slots_.push_back(std::make_unique<Slot>());
-    // Eight bytes and more behind the block, which PaddedNameInBuffer reads.
-    slots_.back()->buffer.resize(block_size_ + 64);
+
   }
-  if (workers == 0) {
-    scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
-    return;
-  }
+  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
+}
+
+// The threads start with the second block: a log of one block, the usual
+// small one, is read and counted by the scan alone.
+void CountingReader::StartWorkers() {
+  next_ = taken_;
   try {
-    for (unsigned k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+    for (unsigned k = 0; k < wanted_; ++k) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // No more threads to be had: those that started do the reading.
-    if (workers_.empty()) throw RunError(error::OutOfMemory);
   }
+  wanted_ = 0;
 }
 
 CountingReader::~CountingReader() {
@@ -248,10 +252,13 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
   slot.error = 0;
   slot.counts.start = BlockCounts::None;
   try {
+    // Eight bytes and more behind the block, which PaddedNameInBuffer
+    // reads; they are set below, so that nothing unread is looked at.
+    if (!slot.buffer) slot.buffer.reset(new char[block_size_ + 64]);
     // A block is whole unless the file ends in it.
     const std::uint64_t offset = index * block_size_;
     while (slot.size < block_size_) {
-      const std::size_t got = file_.ReadAt(slot.buffer.data() + slot.size, block_size_ - slot.size, offset + slot.size);
+      const std::size_t got = file_.ReadAt(slot.buffer.get() + slot.size, block_size_ - slot.size, offset + slot.size);
       if (got == 0) break;
       slot.size += got;
     }
@@ -259,9 +266,10 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
     slot.error = e.number();
     return;
   }
+  std::memset(slot.buffer.get() + slot.size, 0, 64);
   // Without a scratch table (no memory for one) the block goes uncounted.
   if (slot.size > 0 && scratch != nullptr) {
-    counter_.Count(std::string_view(slot.buffer.data(), slot.size), *scratch, slot.counts);
+    counter_.Count(std::string_view(slot.buffer.get(), slot.size), *scratch, slot.counts);
   }
 }
 
@@ -297,14 +305,15 @@ void CountingReader::Work() {
 }
 
 std::string_view CountingReader::NextBlock() {
+  if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   if (workers_.empty()) {
     if (taken_ > last_) return {};
-    Slot& slot = *slots_[0];
+    Slot& slot = *slots_[taken_ % slots_.size()];
     ReadAndCount(slot, taken_, scratch_.get());
     if (slot.error != 0) throw RunError(slot.error);
     if (slot.size < block_size_) last_ = taken_;
     ++taken_;
-    return std::string_view(slot.buffer.data(), slot.size);
+    return std::string_view(slot.buffer.get(), slot.size);
   }
   Slot* slot = nullptr;
   {
@@ -321,7 +330,7 @@ std::string_view CountingReader::NextBlock() {
     ++taken_;
   }
   freed_.notify_all();
-  return std::string_view(slot->buffer.data(), slot->size);
+  return std::string_view(slot->buffer.get(), slot->size);
 }
 
 const BlockCounts& CountingReader::Counts() const {

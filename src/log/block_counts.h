@@ -82,7 +82,8 @@ class BlockCounter {
 // reader in order.
 class CountingReader : public BlockSupply {
  public:
-  // `workers` threads (0: the scan's own, block by block).
+  // `workers` threads (0: the scan's own, block by block), started once
+  // the log proves longer than one block.
   CountingReader(InputFile& file, std::size_t block_size, unsigned workers, const BlockCounter& counter,
                  std::int32_t conferences);
   ~CountingReader() override;
@@ -95,6 +96,7 @@ class CountingReader : public BlockSupply {
 
  private:
   struct Slot;
+  void StartWorkers();
   void Work();
   void ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch);
 
@@ -102,6 +104,7 @@ class CountingReader : public BlockSupply {
   std::size_t block_size_;
   const BlockCounter& counter_;
   std::int32_t conferences_;
+  unsigned wanted_;  // threads still to start
   std::vector<std::unique_ptr<Slot>> slots_;
   std::unique_ptr<BlockCounter::Scratch> scratch_;  // the scan's own, without workers
   std::mutex mutex_;

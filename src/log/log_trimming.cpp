@@ -247,7 +247,9 @@ std::optional<std::string> RefusalReason(ProgramState& state) {
   // writing its target.
   if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
   const std::string old_log = OldLogName(state);
-  if (files.SameFile(old_log, settings.log_file)) return std::string("the old log would be the log itself");
+  // A second name of the log is no loss when the first command removes it:
+  // a run killed after giving the log the old name leaves one behind.
+  if (files.SameEntry(old_log, settings.log_file)) return std::string("the old log would be the log itself");
   if (files.SameFile(old_log, state.log_copy.scratch_name)) {
     return std::string("the old log would be the scratch file");
   }
@@ -286,7 +288,11 @@ void RemoveScratchLog(ProgramState& state) {
 
 // Appends to the scratch log what the log gained since `carried_to`; the
 // scratch log takes the bytes at its end, wherever it stands by then.
-void CarryGrowth(ProgramState& state) {
+// A last line without a line end stays open to what the log gains until
+// the last carry (`Carry::Last`), after the swap: the mailer may end it on
+// a descriptor it holds.
+enum class Carry { BeforeTheSwap, Last };
+void CarryGrowth(ProgramState& state, Carry carry) {
   LogCopy& copy = state.log_copy;
   bool gained = false;
   copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
@@ -294,7 +300,7 @@ void CarryGrowth(ProgramState& state) {
     gained = true;
     state.channels.Write(ScratchChannel, bytes);
   });
-  SettlePendingLineEnd(state, false);
+  if (carry == Carry::Last) SettlePendingLineEnd(state, false);
 }
 
 // After an outside interpreter's last command: the log's name must hold
@@ -480,7 +486,7 @@ void RotateLog(ProgramState& state) {
   // What the log gained while the run scanned it goes into the copy, and
   // the copy reaches the disk before any command touches the log: after a
   // power failure the scratch log holds every kept record.
-  CarryGrowth(state);
+  CarryGrowth(state, Carry::BeforeTheSwap);
   state.channels.Sync(ScratchChannel);
 
   // What the console shows so far comes before anything an outside
@@ -503,7 +509,7 @@ void RotateLog(ProgramState& state) {
   if (rotated) {
     // What the previous log gained up to now, on a descriptor the mailer
     // held across the swap, continues the new log.
-    CarryGrowth(state);
+    CarryGrowth(state, Carry::Last);
     state.channels.Sync(ScratchChannel);
     copy.scratch_open = false;
     state.channels.CloseChannel(ScratchChannel);

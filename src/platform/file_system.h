@@ -71,6 +71,10 @@ class FileSystem {
   // made absolute, separators and "." and ".." resolved (letter case
   // ignored where the host ignores it), or existing names of one file.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Whether two names are one name of a file (removing one removes the
+  // other): the same path as above, or the same name in one directory.
+  // Two hard links of a file are two names.
+  virtual bool SameEntry(const std::string& a, const std::string& b) = 0;
   // Gives the file `from` the name `to`, replacing what stands there.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Removes the file where the host allows it. Nothing depends on the

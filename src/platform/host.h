@@ -6,6 +6,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/run_lock.h"
 
 namespace xfersum {
 
@@ -14,6 +15,7 @@ struct Host {
   FileSystem& files;
   Clock& clock;
   CommandInterpreter& commands;
+  RunLock& run_lock;
   // The processor cores the program may run on.
   unsigned cores = 1;
 };

@@ -18,8 +18,8 @@ ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
       file_blocks_(*file_, block_size_) {}
 
 std::string_view ByteSource::FileBlocks::NextBlock() {
-  buffer_.resize(size_);
-  return std::string_view(buffer_.data(), file_.Read(buffer_.data(), size_));
+  if (!buffer_) buffer_.reset(new char[size_]);
+  return std::string_view(buffer_.get(), file_.Read(buffer_.get(), size_));
 }
 
 bool ByteSource::Fill() {

@@ -106,7 +106,7 @@ class ByteSource {
    private:
     InputFile& file_;
     std::size_t size_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // not cleared first: a small file touches little of it
   };
 
   bool Fill();

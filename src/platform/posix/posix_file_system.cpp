@@ -278,6 +278,22 @@ bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   return first && second && *first == *second;
 }
 
+bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
+  const std::string first = LexicalAbsolute(HostName(a));
+  const std::string second = LexicalAbsolute(HostName(b));
+  if (first == second) return true;
+  const std::size_t a_slash = first.find_last_of('/');
+  const std::size_t b_slash = second.find_last_of('/');
+  if (first.substr(a_slash + 1) != second.substr(b_slash + 1)) return false;
+  // One name in one directory reached by two paths (a link to it).
+  struct stat a_directory {};
+  struct stat b_directory {};
+  const std::string a_dir = a_slash == 0 ? "/" : first.substr(0, a_slash);
+  const std::string b_dir = b_slash == 0 ? "/" : second.substr(0, b_slash);
+  return ::stat(a_dir.c_str(), &a_directory) == 0 && ::stat(b_dir.c_str(), &b_directory) == 0 &&
+         a_directory.st_dev == b_directory.st_dev && a_directory.st_ino == b_directory.st_ino;
+}
+
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(HostName(from).c_str(), HostName(to).c_str()) != 0) ThrowOpenForWriting(errno);
 }

@@ -23,6 +23,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
   NameKind KindOf(const std::string& name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  bool SameEntry(const std::string& a, const std::string& b) override;
   // A failure is the error of opening for writing.
   void Rename(const std::string& from, const std::string& to) override;
   // A missing file is no failure; otherwise the errors of opening for

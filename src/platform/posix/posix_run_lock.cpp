@@ -1,0 +1,113 @@
+// Locking the run's directories with flock, waiting for another run by
+// trying again every few hundredths of a second against a steady clock.
+#include "platform/posix/posix_run_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <tuple>
+
+#include "base/run_error.h"
+#include "platform/posix/host_name.h"
+
+namespace xfersum {
+namespace {
+
+constexpr std::chrono::milliseconds RetryInterval{50};
+
+// A descriptor of the directory, or -1 when it cannot be opened.
+int OpenDirectory(const std::string& name) {
+  const std::string host = name.empty() ? std::string(".") : HostName(name);
+  int fd = -1;
+  do {
+    fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+enum class Attempt { Held, HeldByAnother, NoLocks };
+
+Attempt TryLock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Attempt::Held;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
+    // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
+    // locks. Nothing else is expected of flock; anything else is taken the
+    // same way, as no run is stopped for want of a lock.
+    return Attempt::NoLocks;
+  }
+}
+
+}  // namespace
+
+PosixRunLock::PosixRunLock(std::chrono::milliseconds wait_limit) : wait_limit_(wait_limit) {}
+
+PosixRunLock::~PosixRunLock() { Release(); }
+
+void PosixRunLock::Acquire(const std::vector<std::string>& directories,
+                           const std::function<void()>& on_wait) {
+  // Every descriptor goes to held_ as soon as it is open (the room is made
+  // first), so that Release closes it whatever happens. A directory that
+  // is there already, by another name or from an earlier call, is not
+  // opened twice: a second descriptor would wait for the first one's lock.
+  held_.reserve(held_.size() + directories.size());
+  const std::size_t first = held_.size();
+  for (const std::string& name : directories) {
+    const int fd = OpenDirectory(name);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const Directory directory{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino), fd};
+    if (std::any_of(held_.begin(), held_.end(), [&](const Directory& d) {
+          return d.device == directory.device && d.inode == directory.inode;
+        })) {
+      ::close(fd);
+      continue;
+    }
+    held_.push_back(directory);
+  }
+  const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
+  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) {
+    return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+  });
+
+  bool waiting = false;
+  std::chrono::steady_clock::time_point give_up;
+  for (std::size_t k = first; k < held_.size(); ++k) {
+    for (;;) {
+      if (TryLock(held_[k].fd) != Attempt::HeldByAnother) break;
+      if (!waiting) {
+        waiting = true;
+        give_up = std::chrono::steady_clock::now() + wait_limit_;
+        on_wait();
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= give_up) {
+        Release();
+        throw RunError(error::PermissionDenied);
+      }
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(RetryInterval, give_up - now));
+    }
+  }
+}
+
+void PosixRunLock::Release() noexcept {
+  for (const Directory& directory : held_) {
+    ::flock(directory.fd, LOCK_UN);
+    ::close(directory.fd);
+  }
+  held_.clear();
+}
+
+}  // namespace xfersum
