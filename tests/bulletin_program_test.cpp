@@ -26,11 +26,6 @@ std::string DefaultColour(int slot) {
   return "\x1b[" + std::string(parameters[slot]) + "m";
 }
 
-// A Messages record, indented as the network software writes it.
-std::string Messages(const std::string& count, const std::string& conference) {
-  return Blanks(6) + Msgs(count, conference);
-}
-
 // The board's settings, with its six bulletin names as given.
 Settings BoardWithBulletins(const std::array<std::string, 6>& bulletins) {
   Settings s = BoardSettings("Transfer Summary", "Example BBS", "TESTNET");
@@ -55,14 +50,14 @@ TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
   WriteFile(dir / "confs.lst", ConferenceList({"0001GENERAL General talk", "0002TECHTALKTechnical talk"}));
   WriteFile(dir / "status.dat", kStatus);
   WriteFile(dir / "transfer.log",
-            CrLf({Dated("03-10-91", "Export"), Messages("  9", "GENERAL "), "Session ended",
-                  Dated("03-12-91", "Export"), Messages("  3", "GENERAL "), "Session ended",
-                  Dated("03-12-91", "Import"), Messages(" 12", "GENERAL "), "Session ended",
-                  Dated("03-13-91", "Import"), Messages("  5", "GENERAL "), "Session ended",
-                  Dated("03-14-91", "Export"), Messages("  1", "GENERAL "), "Session ended",
-                  Dated("03-15-91", "Export"), Messages("  7", "GENERAL "), "Session ended",
-                  Dated("03-15-91", "Import"), Messages(" 20", "GENERAL "),
-                  Messages("  2", "TECHTALK"), "Session ended"}));
+            CrLf({Dated("03-10-91", "Export"), MailerMsgs("  9", "GENERAL "), "Session ended",
+                  Dated("03-12-91", "Export"), MailerMsgs("  3", "GENERAL "), "Session ended",
+                  Dated("03-12-91", "Import"), MailerMsgs(" 12", "GENERAL "), "Session ended",
+                  Dated("03-13-91", "Import"), MailerMsgs("  5", "GENERAL "), "Session ended",
+                  Dated("03-14-91", "Export"), MailerMsgs("  1", "GENERAL "), "Session ended",
+                  Dated("03-15-91", "Export"), MailerMsgs("  7", "GENERAL "), "Session ended",
+                  Dated("03-15-91", "Import"), MailerMsgs(" 20", "GENERAL "),
+                  MailerMsgs("  2", "TECHTALK"), "Session ended"}));
 
   const RunResult run = RunProgramIn(dir.path(), "1991-03-15");
   ASSERT_EQ(run.exit_status, 0);
@@ -115,11 +110,11 @@ TEST(BulletinProgram, GraphExampleSkippedNamesAndReplacedFiles) {
   WriteFile(dir / "status.dat", kStatus);
   // OUT 4, 3, 1 all today; IN 6, 3, 1 of which 2, 2, 1 today.
   WriteFile(dir / "transfer.log",
-            CrLf({Dated("03-14-91", "Import"), Messages("  4", "A"), Messages("  1", "B"),
-                  "Session ended", Dated("03-15-91", "Export"), Messages("  4", "A"),
-                  Messages("  3", "B"), Messages("  1", "C"), "Session ended",
-                  Dated("03-15-91", "Import"), Messages("  2", "A"), Messages("  2", "B"),
-                  Messages("  1", "C"), "Session ended"}));
+            CrLf({Dated("03-14-91", "Import"), MailerMsgs("  4", "A"), MailerMsgs("  1", "B"),
+                  "Session ended", Dated("03-15-91", "Export"), MailerMsgs("  4", "A"),
+                  MailerMsgs("  3", "B"), MailerMsgs("  1", "C"), "Session ended",
+                  Dated("03-15-91", "Import"), MailerMsgs("  2", "A"), MailerMsgs("  2", "B"),
+                  MailerMsgs("  1", "C"), "Session ended"}));
 
   const RunResult run = RunProgramIn(dir.path(), "1991-03-15");
   ASSERT_EQ(run.exit_status, 0);

@@ -693,11 +693,11 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   for (int exchange = 0; exchange < 900; ++exchange) {
     line(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"), Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
     for (int k = 0; k < 8; ++k) {
-      const std::string record = Blanks(6) + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
+      const std::string record = testing::MailerMsgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
       line(record, record);
     }
     // In the first and the last exchange, a line the copy indents anew.
-    if (exchange == 0 || exchange == 899) line("   " + Msgs("  2", "NETMAIL"), Blanks(6) + Msgs("  2", "NETMAIL"));
+    if (exchange == 0 || exchange == 899) line("   " + Msgs("  2", "NETMAIL"), testing::MailerMsgs("  2", "NETMAIL"));
     line(sent, sent);
   }
   const std::string log = CrLf(lines);

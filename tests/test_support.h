@@ -76,6 +76,11 @@ inline std::string Msgs(const std::string& count3, const std::string& name) {
   return r + count3 + "    " + name;
 }
 
+// A Messages line as the mailer writes it: six blanks, then the record.
+inline std::string MailerMsgs(const std::string& count3, const std::string& name) {
+  return Blanks(6) + Msgs(count3, name);
+}
+
 // ---------------------------------------------------------- board files
 
 // The sixteen settings of `s` in their order, as the lines of the

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,29 +29,18 @@ extern char** environ;
 namespace xfersum {
 namespace {
 
+using testing::Blanks;
 using testing::Board;
 using testing::CrLf;
+using testing::Dated;
 using testing::FileExists;
+using testing::Msgs;
 using testing::ReadFile;
 using testing::Records;
 using testing::RecordsOf;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-// A dated record: the date in characters 1 to 8, the direction word from
-// character 26.
-std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
-  return date + "  " + time + "       " + word;
-}
-
-// A Messages record: the count in characters 21 to 23, the conference
-// name in 28 to 35.
-std::string Msgs(const std::string& count3, const std::string& name8) {
-  return "Messages            " + count3 + "    " + name8;
-}
-
-std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 // One line of a log of the usual form, and the line the trimmed log holds
 // for it when it is kept: the record with the indentation of its kind.
@@ -113,26 +103,26 @@ std::vector<Line> TwoWeekLog(std::size_t* first_kept) {
   std::vector<Line> lines = {{"Transfer log of 1:234/5", "Transfer log of 1:234/5"}};
   for (const std::string& day : kTwoWeeks) {
     if (day == "06-29-91") *first_kept = lines.size();
-    const std::string exported = Dated(day, "10:00:00", "Export");
-    const std::string imported = Dated(day, "10:05:00", "Import");
+    const std::string exported = Dated(day, "Export", "10:00:00");
+    const std::string imported = Dated(day, "Import", "10:05:00");
     lines.push_back({exported, exported});
     if (day == "06-29-91") {
       lines.push_back({"", ""});
       lines.push_back({"   ", ""});
     }
-    lines.push_back({Blanks(6) + Msgs(" 12", "MAILNEWS"), Blanks(6) + Msgs(" 12", "MAILNEWS")});
-    lines.push_back({Blanks(3) + Msgs("  3", "SYSOPSNT"), Blanks(6) + Msgs("  3", "SYSOPSNT")});
+    lines.push_back({testing::MailerMsgs(" 12", "MAILNEWS"), testing::MailerMsgs(" 12", "MAILNEWS")});
+    lines.push_back({Blanks(3) + Msgs("  3", "SYSOPSNT"), testing::MailerMsgs("  3", "SYSOPSNT")});
     lines.push_back({"       Bundle sent to 1:234/5", "       Bundle sent to 1:234/5"});
     lines.push_back({imported, imported});
-    lines.push_back({"\t" + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+    lines.push_back({"\t" + Msgs("  4", "MAILNEWS"), testing::MailerMsgs("  4", "MAILNEWS")});
     lines.push_back({"  File Received 0000FFFF.MO1", "      File Received 0000FFFF.MO1"});
     lines.push_back({"      File requested from 1:234/5", "       File requested from 1:234/5"});
     lines.push_back({"ERROR : carrier lost  ", "      ERROR : carrier lost"});
     lines.push_back({"Session ended", "Session ended"});
     if (day == "07-04-91") {
-      const std::string poll = Dated(day, "11:00:00", "Poll");
+      const std::string poll = Dated(day, "Poll", "11:00:00");
       lines.push_back({poll, poll});
-      lines.push_back({Blanks(6) + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+      lines.push_back({testing::MailerMsgs("  4", "MAILNEWS"), testing::MailerMsgs("  4", "MAILNEWS")});
       lines.push_back({"Session ended", "Session ended"});
     }
   }
@@ -144,8 +134,11 @@ std::vector<Line> TwoWeekLog() {
   return TwoWeekLog(&first_kept);
 }
 
-const std::string kTrimmedLine = "\r\nTrimmed NET\\TRANSFER.LOG to  7  days in length\r\n";
-const std::string kDone = "  *** XFERSUM DONE! ***\r\n";
+// What the two weeks count in the window 07-02-91 to 07-05-91: each day an
+// export of 12 + 3 and an import of 4 (the poll of 07-04-91 counts
+// nothing).
+constexpr std::int64_t kTwoWeeksOut = 4 * 15;
+constexpr std::int64_t kTwoWeeksIn = 4 * 4;
 
 TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   Board board;
@@ -159,8 +152,7 @@ TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), log);
   EXPECT_FALSE(FileExists(board.Scratch()));
-  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
-  EXPECT_NE(run.console.find(kDone), std::string::npos) << run.console;
+  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
 }
 
 // A log of a few megabytes, read by the threads that count its blocks
@@ -172,16 +164,24 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
   Board board;
   std::size_t first_kept = 0;
   std::vector<Line> lines = TwoWeekLog(&first_kept);
+  // The last ten lines are the day 07-05-91 (15 out, 4 in).
   const std::vector<Line> mixed_day(lines.end() - 11, lines.end());
-  const std::string exported = Dated("07-05-91", "12:00:00", "Export");
+  const std::string exported = Dated("07-05-91", "Export", "12:00:00");
+  std::int64_t out = kTwoWeeksOut;
+  std::int64_t in = kTwoWeeksIn;
   for (int exchange = 0; exchange < 6000; ++exchange) {
     lines.push_back({exported, exported});
     for (int k = 0; k < 12; ++k) {
-      const std::string record = Blanks(6) + Msgs("  7", k % 2 == 0 ? "MAILNEWS" : "SYSOPSNT");
+      const std::string record = testing::MailerMsgs("  7", k % 2 == 0 ? "MAILNEWS" : "SYSOPSNT");
       lines.push_back({record, record});
     }
     lines.push_back({"Session ended", "Session ended"});
-    if (exchange % 500 == 0) lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
+    out += 12 * 7;
+    if (exchange % 500 == 0) {
+      lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
+      out += 15;
+      in += 4;
+    }
   }
   const std::string log = LogOf(lines);
   ASSERT_GT(log.size(), std::size_t{3} << 20);
@@ -189,9 +189,9 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
 
   const RunResult run = board.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(ReadFile(board.Log()) == KeptFrom(lines, first_kept)) << "the trimmed log differs";
-  EXPECT_TRUE(ReadFile(board.OldLog()) == log) << "the old log differs";
-  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
+  EXPECT_EQ(testing::Difference(ReadFile(board.Log()), KeptFrom(lines, first_kept)), "");
+  EXPECT_EQ(testing::Difference(ReadFile(board.OldLog()), log), "");
+  EXPECT_EQ(run.console, board.Console(out, in, board.TrimmedLine()));
 }
 
 TEST(TrimmingRun, KeptPartsAndNames) {
@@ -202,10 +202,11 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     std::string log;
     std::string trimmed;  // the log after the run
     bool rotated;         // the old log holds the log before the run
+    std::int64_t out = 0;  // what the window counts
   };
-  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "10:00:00", "Export"),
+  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "Export", "10:00:00"),
                                    "      " + Msgs("  5", "MAILNEWS")});
-  const std::string kept_start = Dated("06-29-91", "10:00:00", "Export") + "\r\n";
+  const std::string kept_start = Dated("06-29-91", "Export", "10:00:00") + "\r\n";
   // Lines of other forms, kept byte for byte; the usual lines among them
   // are written as the table indents them.
   const std::string odd_forms =
@@ -222,9 +223,9 @@ TEST(TrimmingRun, KeptPartsAndNames) {
        before + odd_forms, odd_forms, true},
       {"keep_days 2: the copy starts at the dated record right after a counted block",
        "NET\\TRANSFER.LOG", 2,
-       CrLf({Dated("07-03-91", "10:00:00", "Export"), "      " + Msgs("  2", "MAILNEWS"),
-             Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}),
-       CrLf({Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}), true},
+       CrLf({Dated("07-03-91", "Export", "10:00:00"), "      " + Msgs("  2", "MAILNEWS"),
+             Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}),
+       CrLf({Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}), true, 5},
       {"keep_days 0 leaves the log alone", "NET\\TRANSFER.LOG", 0, before + kept_start,
        before + kept_start, false},
   };
@@ -236,15 +237,12 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     const RunResult run = board.Run();
     EXPECT_EQ(ReadFile(board.Log()), c.trimmed) << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
-    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name << run.console;
-    const std::string trimmed_line = "\r\nTrimmed " + c.log_file + " to  " +
-                                     std::to_string(c.keep_days) + "  days in length\r\n";
+    EXPECT_EQ(run.console, board.Console(c.out, 0, c.rotated ? board.TrimmedLine() : ""))
+        << "case: " << c.name;
     if (c.rotated) {
       EXPECT_EQ(ReadFile(board.OldLog()), c.log) << "case: " << c.name;
-      EXPECT_NE(run.console.find(trimmed_line), std::string::npos) << "case: " << c.name << run.console;
     } else {
       EXPECT_FALSE(FileExists(board.OldLog())) << "case: " << c.name;
-      EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name << run.console;
     }
   }
 }
@@ -267,9 +265,7 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
   EXPECT_EQ(ReadFile(board.dir / "ARGS"), expected);
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), LogOf(lines));
-  EXPECT_NE(run.console.find("\r\nTrimmed C:\\NET\\TRANSFER.LOG to  7  days in length\r\n"),
-            std::string::npos)
-      << run.console;
+  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
 }
 
 TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
@@ -312,10 +308,8 @@ TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
     }
     const RunResult run = board.Run(environment);
 
-    EXPECT_NE(run.console.find("\r\n" + c.line + "\r\n"), std::string::npos)
-        << "case: " << c.name << "\n" << run.console;
-    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name;
-    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name;
+    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, "\r\n" + c.line + "\r\n"))
+        << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
     EXPECT_EQ(ReadFile(board.Log()), log + c.appended) << "case: " << c.name;
     if (!c.old_log_is_a_directory) {
@@ -330,8 +324,13 @@ TEST(TrimmingRun, UnstartableInterpreterIsError5AndTheLogStays) {
   board.Lay(log);
   const RunResult run = board.Run("COMSPEC='" + board.dir / "no-such-interpreter" + "' ");
   // The default colours were chosen by the setting, so the error trap is
-  // not armed: the stop report names error 5.
-  EXPECT_NE(run.console.find("\r\nIllegal function call in line "), std::string::npos)
+  // not armed: the stop report names error 5, right after the totals.
+  const Settings s = board.Values();
+  EXPECT_TRUE(std::regex_match(
+      run.console,
+      std::regex(testing::Escaped(testing::Banner(s) + testing::kDefaultColours + testing::ConferenceLines(s, 2) +
+                                  testing::ScanLines(s, kTwoWeeksOut, kTwoWeeksIn)) +
+                 "\r\n" + testing::StopLine("Illegal function call"))))
       << run.console;
   EXPECT_EQ(ReadFile(board.Log()), log);
   EXPECT_FALSE(FileExists(board.OldLog()));
@@ -352,11 +351,9 @@ TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
     const std::string log = LogOf(TwoWeekLog());
     board.Lay(log);
     const RunResult run = board.Run();
-    EXPECT_NE(run.console.find("\r\nLog not trimmed: NET\\TRANSFER.LOG -- " +
-                               std::string(c.reason) + "\r\n"),
-              std::string::npos)
-        << "case: " << c.old_log_name << "\n" << run.console;
-    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.old_log_name;
+    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn,
+                                         "\r\nLog not trimmed: NET\\TRANSFER.LOG -- " + std::string(c.reason) + "\r\n"))
+        << "case: " << c.old_log_name;
     EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.old_log_name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.old_log_name;
   }
@@ -389,7 +386,7 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
                                            : Interpreter(board, "", "[ $n = " + std::to_string(k) +
                                                                        " ] && { " + kill + "; }");
     const RunResult run = board.Run(environment);
-    EXPECT_EQ(run.console.find(kDone), std::string::npos) << "k = " << k << " not killed";
+    EXPECT_EQ(run.console.find(testing::kDone), std::string::npos) << "k = " << k << " not killed";
     ExpectNoRecordLost(board, log, "killed after command " + std::to_string(k));
   }
 }
