@@ -44,6 +44,7 @@ class QuietConsole : public Console {
   bool IsInteractive() const override { return false; }
   void WaitForKey() override {}
   void Flush() override {}
+  void WriteError(std::string_view) override {}
 };
 
 class FixedDay : public Clock {

@@ -7,6 +7,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_working_directory.h"
 #include "platform/posix/posix_run_lock.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   xfersum::PosixCommandInterpreter commands;
   xfersum::PosixRunLock run_lock;
   xfersum::Host host{console, files, clock, commands, run_lock, xfersum::UsableCores()};
-  return xfersum::RunCommandLine(argc, argv, host);
+  xfersum::PosixWorkingDirectory directory;
+  return xfersum::RunCommandLine(argc, argv, host, directory);
 }

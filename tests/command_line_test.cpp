@@ -1,7 +1,8 @@
-// The command line: --help and --version, the plain run for any other
-// argument, and the --check report, on boards held in memory. The report's
-// wording is the program's own; the tests pin the lines a sysop relies on,
-// and that the check never writes a file.
+// The command line: the options, the usage errors, the directories
+// entered, the plain run for any other argument, and the --check report,
+// on boards held in memory. The report's wording is the program's own; the
+// tests pin the lines a sysop relies on, and that the check never writes a
+// file.
 #include "driver/command_line.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 
 using testing::CrLf;
 using testing::FakeConsole;
+using testing::FakeWorkingDirectory;
 using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::RecordingCommands;
@@ -50,22 +52,25 @@ struct Board {
   FixedClock clock;
   RecordingCommands commands;
   RecordingRunLock run_lock;
+  FakeWorkingDirectory directory;
   Host host{console, files, clock, commands, run_lock};
+  int exit_status = -1;
 
   std::string Run(std::vector<std::string> args) {
     args.insert(args.begin(), "xfersum");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(RunCommandLine(static_cast<int>(args.size()), argv.data(), host), 0);
+    exit_status = RunCommandLine(static_cast<int>(args.size()), argv.data(), host, directory);
     return console.out;
   }
 };
 
+// The lines of a text whose lines end in LF.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
   return lines;
@@ -122,22 +127,22 @@ std::string SettingLine(int position, const std::string& name, const std::string
   return line + std::string(24 - line.size(), ' ') + rest;
 }
 
-// The version line: the program's version and its authors' credit.
-const std::string kVersionLine = std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit;
-
 TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
+  const std::string usage = "Usage: xfersum [-C DIR] [--exit-code] [--check | --help | --version]";
+  // The version line: the program's version and its authors' credit.
+  const std::string version = std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit;
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string first_line;
   };
   const Case cases[] = {
-      {"help", {"--help"}, "Usage: xfersum [--check | --help | --version]"},
-      {"version", {"--version"}, kVersionLine},
-      {"an ignored argument before", {"-x", "--version"}, kVersionLine},
-      {"the first option decides",
-       {"--help", "--check"},
-       "Usage: xfersum [--check | --help | --version]"},
+      {"help", {"--help"}, usage},
+      {"version", {"--version"}, version},
+      {"an ignored argument before", {"board", "--version"}, version},
+      {"the first option decides", {"--help", "--check"}, usage},
+      {"with the exit status asked for", {"--exit-code", "--version"}, version},
+      {"after a directory", {"-C", "bbs", "--help"}, usage},
   };
   for (const Case& c : cases) {
     Board b;
@@ -147,20 +152,121 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
     const std::vector<std::string> lines = SplitLines(out);
     ASSERT_FALSE(lines.empty()) << "case: " << c.name;
     EXPECT_EQ(lines.front(), c.first_line) << "case: " << c.name;
-    EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << "case: " << c.name;
+    EXPECT_EQ(out.back(), '\n') << "case: " << c.name;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << "case: " << c.name;
+    EXPECT_EQ(b.console.errors, "") << "case: " << c.name;
+    EXPECT_EQ(b.exit_status, 0) << "case: " << c.name;
     EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
     EXPECT_EQ(out.find("Path/File access error"), std::string::npos) << "case: " << c.name;
   }
 }
 
-TEST(CommandLine, AnyOtherArgumentGivesAPlainRun) {
-  const std::vector<std::string> arg_lists[] = {{}, {"-v"}, {"check"}, {"--checks", "/C"}};
+TEST(CommandLine, EveryLineOfTheUsageFitsTheScreen) {
+  Board b;
+  b.Run({"--help"});
+  for (const std::string& line : SplitLines(b.console.out)) {
+    EXPECT_LT(line.size(), 80u) << line;
+  }
+}
+
+TEST(CommandLine, ArgumentsThatDoNotBeginWithADashGiveAPlainRun) {
+  const std::vector<std::string> arg_lists[] = {{}, {"check"}, {"/C"}, {"board", "x y"}, {""}};
   for (const auto& args : arg_lists) {
     Board b;  // no settings file: a run stops with the stop report
     const std::string out = b.Run(args);
     EXPECT_TRUE(std::regex_match(out, std::regex("\r\n" + testing::StopLine("File not found"))))
         << "args: " << args.size() << "\n"
         << out;
+    EXPECT_EQ(b.exit_status, 0) << "args: " << args.size();
+  }
+}
+
+// A mistake on the command line: one line naming it, then the usage text,
+// on the error stream; status 2; no directory entered, nothing on the
+// console and no file opened.
+TEST(CommandLine, UsageErrorsRunNothing) {
+  Board help;
+  help.Run({"--help"});
+  const std::string usage = help.console.out;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {"a misspelt option", {"--chekc"}, "xfersum: --chekc: unknown option\n"},
+      {"a short help", {"-h"}, "xfersum: -h: unknown option\n"},
+      {"a short version", {"-V"}, "xfersum: -V: unknown option\n"},
+      {"a lone dash", {"-"}, "xfersum: -: unknown option\n"},
+      {"a long option with a value", {"--check=yes"}, "xfersum: --check=yes: unknown option\n"},
+      {"the attached form of -C", {"-Cbbs"}, "xfersum: -Cbbs: unknown option\n"},
+      {"after a good option", {"--check", "--verbose"}, "xfersum: --verbose: unknown option\n"},
+      {"before a directory", {"-x", "-C", "bbs"}, "xfersum: -x: unknown option\n"},
+      {"after a directory", {"-C", "bbs", "-x"}, "xfersum: -x: unknown option\n"},
+      {"the first mistake is named", {"-x", "-y"}, "xfersum: -x: unknown option\n"},
+      {"-C last", {"-C"}, "xfersum: -C: the directory is missing\n"},
+      {"-C with an empty name", {"-C", ""}, "xfersum: -C: the directory is missing\n"},
+      {"--directory last", {"bbs", "--directory"}, "xfersum: --directory: the directory is missing\n"},
+      {"--directory= empty", {"--directory="}, "xfersum: --directory: the directory is missing\n"},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.files.files["xfersum.cfg"] = "";
+    b.files.failures["xfersum.cfg"] = 75;  // opening it would show
+    b.Run(c.args);
+    EXPECT_EQ(b.exit_status, 2) << "case: " << c.name;
+    EXPECT_EQ(b.console.errors, c.complaint + usage) << "case: " << c.name;
+    EXPECT_EQ(b.console.out, "") << "case: " << c.name;
+    EXPECT_TRUE(b.directory.entered.empty()) << "case: " << c.name;
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+  }
+}
+
+TEST(CommandLine, DirectoriesAreEnteredInTurnBeforeAnythingElse) {
+  Board help;
+  help.Run({"--help"});
+  const std::string usage = help.console.out;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> entered;
+    std::string complaint;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"one", {"-C", "/srv/bbs"}, {"/srv/bbs"}, ""},
+      {"the three spellings in turn",
+       {"-C", "a", "--directory=b", "--directory", "c"},
+       {"a", "b", "c"},
+       ""},
+      {"a value that looks like an option", {"-C", "--check"}, {"--check"}, ""},
+      {"a value with an equals sign", {"--directory==x"}, {"=x"}, ""},
+      {"the second cannot be entered",
+       {"-C", "a", "-C", "gone", "-C", "c"},
+       {"a"},
+       "xfersum: -C gone: No such file or directory\n"},
+      {"the long spelling as typed",
+       {"--directory=gone"},
+       {},
+       "xfersum: --directory=gone: No such file or directory\n"},
+      {"the long spelling with a blank",
+       {"--directory", "locked"},
+       {},
+       "xfersum: --directory locked: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    Board b;  // no settings file: a run stops with the stop report
+    b.directory.refusals = {{"gone", "No such file or directory"}, {"locked", "Permission denied"}};
+    b.Run(c.args);
+    EXPECT_EQ(b.directory.entered, c.entered) << "case: " << c.name;
+    if (c.complaint.empty()) {
+      EXPECT_EQ(b.exit_status, 0) << "case: " << c.name;
+      EXPECT_EQ(b.console.errors, "") << "case: " << c.name;
+      EXPECT_NE(b.console.out.find("File not found in line"), std::string::npos) << "case: " << c.name;
+    } else {
+      EXPECT_EQ(b.exit_status, 2) << "case: " << c.name;
+      EXPECT_EQ(b.console.errors, c.complaint + usage) << "case: " << c.name;
+      EXPECT_EQ(b.console.out, "") << "case: " << c.name;
+    }
   }
 }
 
@@ -203,6 +309,7 @@ TEST(CommandLineCheck, DemoBoardReportsEverySettingAndFile) {
   EXPECT_EQ(b.files.files, before);
   EXPECT_EQ(b.files.changes, 0);
   EXPECT_TRUE(b.commands.asked.empty());
+  EXPECT_EQ(out.find('\r'), std::string::npos) << "the report's lines end in LF";
 }
 
 // Settings files that catch people out, each with the lines that show it.

@@ -1,6 +1,7 @@
 // Test doubles for the host: a console that records bytes, an in-memory
-// file system, a fixed clock, and a command interpreter and a run lock that
-// record what they were asked.
+// file system, a fixed clock, a command interpreter and a run lock that
+// record what they were asked, and a current directory that records where
+// it went.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "base/run_error.h"
 #include "platform/host.h"
+#include "platform/working_directory.h"
 
 namespace xfersum::testing {
 
@@ -20,6 +22,7 @@ class FakeConsole : public Console {
   bool interactive = false;
   int width = 80;
   std::string out;  // everything written, screen control shown as markers
+  std::string errors;  // everything written to the error stream
   int key_waits = 0;
 
   bool IsTerminal() const override { return terminal; }
@@ -34,6 +37,7 @@ class FakeConsole : public Console {
   bool IsInteractive() const override { return interactive; }
   void WaitForKey() override { ++key_waits; }
   void Flush() override {}
+  void WriteError(std::string_view bytes) override { errors.append(bytes); }
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -178,6 +182,20 @@ class RecordingRunLock : public RunLock {
   void Release() noexcept override {
     ++releases;
     if (on_release) on_release();
+  }
+};
+
+// A current directory that only notes each directory entered; the names
+// in `refusals` cannot be entered, for the reason given.
+class FakeWorkingDirectory : public WorkingDirectory {
+ public:
+  std::vector<std::string> entered;
+  std::map<std::string, std::string> refusals;
+
+  DirectoryChange Enter(const std::string& directory) override {
+    if (auto it = refusals.find(directory); it != refusals.end()) return {false, it->second};
+    entered.push_back(directory);
+    return {};
   }
 };
 

@@ -31,6 +31,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/posix_working_directory.h"
 #include "program_run.h"
 #include "test_support.h"
 
@@ -220,15 +221,23 @@ struct ChildRun {
   int status = -1;
 };
 
+enum class ErrorsTo { DevNull, ThePipe };
+
 // Runs `body` in a child whose standard output is a pipe and returns what
 // it wrote and how it ended. The child's exit code is the body's result.
-ChildRun RunWithPipedOutput(const std::function<int()>& body) {
+ChildRun RunWithPipedOutput(const std::function<int()>& body, ErrorsTo errors = ErrorsTo::DevNull) {
   int pipe_fds[2];
   ChildRun run;
   if (pipe(pipe_fds) != 0) return run;
   const pid_t child = fork();
   if (child == 0) {
     dup2(pipe_fds[1], 1);
+    if (errors == ErrorsTo::ThePipe) {
+      dup2(pipe_fds[1], 2);
+    } else {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+    }
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     _exit(body());
@@ -257,6 +266,60 @@ TEST(PosixConsole, RedirectedWritesBytesUnchangedAndNoScreenControl) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(run.output, "A\xDB\xB0\r\n\xE0\tend");
+}
+
+// The error stream is standard error, and what the console holds goes out
+// before it.
+TEST(PosixConsole, ErrorStreamFollowsWhatTheConsoleHolds) {
+  const auto body = [] {
+    PosixConsole console;
+    console.Write("held ");
+    console.WriteError("error\n");
+    console.Write("after");
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    ErrorsTo errors;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"standard error elsewhere", ErrorsTo::DevNull, "held after"},
+      {"standard error on the same pipe", ErrorsTo::ThePipe, "held error\nafter"},
+  };
+  for (const Case& c : cases) {
+    const ChildRun run = RunWithPipedOutput(body, c.errors);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "case: " << c.name;
+    EXPECT_EQ(run.output, c.output) << "case: " << c.name;
+  }
+}
+
+// In turn, each from the directory the one before entered.
+TEST_F(PosixFiles, WorkingDirectoryEntersADirectoryOrSaysWhyNot) {
+  std::filesystem::create_directory("sub/net");
+  const std::string root = std::filesystem::current_path().string();
+  struct Case {
+    const char* name;
+    std::string directory;
+    bool done;
+    std::string reason;
+    std::string now_in;  // the current directory afterwards, below the test's own
+  };
+  const Case cases[] = {
+      {"absolute", root + "/sub", true, "", "/sub"},
+      {"relative to the one before", "net", true, "", "/sub/net"},
+      {"up again", "../..", true, "", ""},
+      {"missing", "gone", false, "No such file or directory", ""},
+      {"a file", "plain", false, "Not a directory", ""},
+      {"empty", "", false, "No such file or directory", ""},
+  };
+  PosixWorkingDirectory working;
+  for (const Case& c : cases) {
+    const DirectoryChange change = working.Enter(c.directory);
+    EXPECT_EQ(change.done, c.done) << "case: " << c.name;
+    EXPECT_EQ(change.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(std::filesystem::current_path().string(), root + c.now_in) << "case: " << c.name;
+  }
 }
 
 TEST(PosixConsole, ClosedPipeSilencesTheConsoleWithoutFailing) {
@@ -302,15 +365,25 @@ std::string ReadUntil(int master, char marker) {
   return seen;
 }
 
+// On a terminal of 100 columns: the screen control a terminal takes, the
+// code page 437 byte as the locale shows it, and the key wait. A dumb
+// terminal takes no screen control and is 80 columns wide, as redirected
+// output, but keeps the rest.
 TEST(PosixConsole, TerminalControlsTheScreenAndWaitsForOneKey) {
   struct Case {
     const char* name;
     const char* locale;
-    const char* block_glyph;  // how byte 219 reaches the terminal
+    const char* term;
+    bool screen_control;
+    int width;
+    std::string shown;  // what reaches the terminal before the key wait
   };
+  const std::string control = "\x1b[H\x1b[2J\x1b[12G";
   const Case cases[] = {
-      {"UTF-8 locale", "C.UTF-8", "\xE2\x96\x88"},
-      {"single-byte locale", "C", "\xDB"},
+      {"UTF-8 locale", "C.UTF-8", "xterm", true, 100, control + "\xE2\x96\x88" "A?"},
+      {"single-byte locale", "C", "xterm", true, 100, control + "\xDB" "A?"},
+      {"dumb, UTF-8 locale", "C.UTF-8", "dumb", false, 80, "\xE2\x96\x88" "A?"},
+      {"dumb, single-byte locale", "C", "dumb", false, 80, "\xDB" "A?"},
   };
   for (const Case& c : cases) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -334,9 +407,10 @@ TEST(PosixConsole, TerminalControlsTheScreenAndWaitsForOneKey) {
       close(slave);
       close(master);
       setenv("LC_ALL", c.locale, 1);
+      setenv("TERM", c.term, 1);
       PosixConsole console;
-      if (!console.IsTerminal() || !console.IsInteractive()) _exit(11);
-      if (console.Width() != 100) _exit(12);
+      if (console.IsTerminal() != c.screen_control || !console.IsInteractive()) _exit(11);
+      if (console.Width() != c.width) _exit(12);
       console.ClearScreen();
       console.MoveToColumn(12);
       console.Write("\xDB" "A?");
@@ -353,8 +427,7 @@ TEST(PosixConsole, TerminalControlsTheScreenAndWaitsForOneKey) {
     ASSERT_GT(child, 0);
 
     const std::string shown = ReadUntil(master, '?');
-    EXPECT_EQ(shown, std::string("\x1b[H\x1b[2J\x1b[12G") + c.block_glyph + "A?")
-        << "case: " << c.name;
+    EXPECT_EQ(shown, c.shown) << "case: " << c.name;
     // Keys typed before the wait are discarded, so keep typing until the
     // console has read one.
     int status = 0;

@@ -358,7 +358,7 @@ TEST(RunLockInTheRun, OnlyAPlainRunTakesTheLock) {
     std::size_t acquires;
   };
   const Case cases[] = {
-      {{"--help"}, 0}, {{"--version"}, 0}, {{"--check"}, 0}, {{}, 1}, {{"-x"}, 1}};
+      {{"--help"}, 0}, {{"--version"}, 0}, {{"--check"}, 0}, {{"-x"}, 0}, {{}, 1}, {{"board"}, 1}};
   for (const Case& c : cases) {
     FakeHost fake;
     LayOutBoard(fake, "transfer.log");
@@ -367,7 +367,8 @@ TEST(RunLockInTheRun, OnlyAPlainRunTakesTheLock) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    RunCommandLine(static_cast<int>(args.size()), argv.data(), fake.host);
+    testing::FakeWorkingDirectory directory;
+    RunCommandLine(static_cast<int>(args.size()), argv.data(), fake.host, directory);
     EXPECT_EQ(fake.run_lock.acquired.size(), c.acquires) << "case: " << args.back();
   }
 }

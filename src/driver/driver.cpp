@@ -86,7 +86,7 @@ void Start(ProgramState& state) {
   state.settings.use_colour_file = LeftPart(UpperCase(state.settings.use_colour_file), 1);
 }
 
-void Run(ProgramState& state) {
+RunOutcome Run(ProgramState& state) {
   bool colours_chosen = false;
   for (;;) {
     try {
@@ -106,7 +106,7 @@ void Run(ProgramState& state) {
         state.channels.CloseAllQuietly();
         state.host.run_lock.Release();
         state.host.console.Flush();
-        return;
+        return state.log_not_trimmed ? RunOutcome::LogNotTrimmed : RunOutcome::Complete;
       } catch (const std::bad_alloc&) {
         throw RunError(error::OutOfMemory);
       } catch (const std::length_error&) {
@@ -115,7 +115,7 @@ void Run(ProgramState& state) {
     } catch (const RunError& e) {
       if (!state.error_trap_armed) {
         StopReport(state, RunErrorMessage(e.number()), e);
-        return;
+        return RunOutcome::Stopped;
       }
       if (e.number() == error::FileNotFound && state.opening_colour_file) {
         state.opening_colour_file = false;
@@ -134,14 +134,14 @@ void Run(ProgramState& state) {
       out.ConsoleText("  halting program execution", ItemEnd::EndLine);
       out.ConsoleLineEnd();
       StopReport(state, "STOP", e);
-      return;
+      return RunOutcome::Stopped;
     }
   }
 }
 
 }  // namespace
 
-void RunProgram(Host& host, const RunOptions& options) {
+RunOutcome RunProgram(Host& host, const RunOptions& options) {
   ProgramState state(host);
   state.channels.set_read_block_size(options.read_block_size);
   state.counting_threads = options.counting_threads;
@@ -155,9 +155,9 @@ void RunProgram(Host& host, const RunOptions& options) {
     }
   } catch (const RunError& e) {
     StopReport(state, RunErrorMessage(e.number()), e);
-    return;
+    return RunOutcome::Stopped;
   }
-  Run(state);
+  return Run(state);
 }
 
 }  // namespace xfersum

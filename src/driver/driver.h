@@ -17,8 +17,15 @@ struct RunOptions {
   int counting_threads = -1;
 };
 
-// One run of the program. Never throws; the program's exit status is 0
-// whatever happened.
-void RunProgram(Host& host, const RunOptions& options = {});
+// How a run ended, for a caller that asks (the exit status of
+// --exit-code); the console says the same in words.
+enum class RunOutcome {
+  Complete,       // the done line, and no "Log not trimmed" line before it
+  LogNotTrimmed,  // the done line after a "Log not trimmed" line
+  Stopped,        // a stop report, whatever came before it
+};
+
+// One run of the program. Never throws.
+RunOutcome RunProgram(Host& host, const RunOptions& options = {});
 
 }  // namespace xfersum

@@ -52,6 +52,7 @@ struct ProgramState {
   TrafficTotals totals;
   bool copying = false;  // the log copy has started (log trimming)
   LogCopy log_copy;
+  bool log_not_trimmed = false;  // a "Log not trimmed" line was shown
   LastTransfer last_transfer;
 };
 

@@ -97,7 +97,7 @@ class Report {
  public:
   void Line(std::string_view text = {}) {
     text_.append(text);
-    text_.append("\r\n");
+    text_.append("\n");
   }
   const std::string& text() const { return text_; }
 

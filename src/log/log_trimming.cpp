@@ -230,6 +230,7 @@ void CopyStep(ProgramState& state, const LogRecord& record) {
 }
 
 void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::string& reason) {
+  state.log_not_trimmed = true;
   // Plain concatenation: the line names a command of any length.
   state.writer.ConsoleLineEnd();
   state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
+constexpr int StandardError = 2;
 constexpr int DefaultWidth = 80;
 constexpr std::size_t BufferLimit = 4096;
 // How long terminal output may wait in the buffer: short enough that the
@@ -82,6 +84,13 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
+// A terminal that understands no escape sequence (an editor's shell
+// buffer, a serial line logged as text) says so with TERM=dumb.
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
 int TerminalWidth() {
   winsize size{};
   if (ioctl(StandardOutput, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultWidth;
@@ -117,12 +126,11 @@ std::string Cp437ToUtf8(unsigned char byte) {
 }
 
 PosixConsole::PosixConsole() {
-  terminal_ = isatty(StandardOutput) == 1;
-  interactive_ = terminal_ && isatty(StandardInput) == 1;
-  if (terminal_) {
-    width_ = TerminalWidth();
-    utf8_ = LocaleIsUtf8();
-  }
+  const bool on_terminal = isatty(StandardOutput) == 1;
+  interactive_ = on_terminal && isatty(StandardInput) == 1;
+  if (on_terminal) utf8_ = LocaleIsUtf8();
+  terminal_ = on_terminal && !DumbTerminal();
+  if (terminal_) width_ = TerminalWidth();
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
@@ -187,6 +195,11 @@ void PosixConsole::Flush() {
   if (buffer_.empty()) return;
   if (!silent_ && !WriteAll(StandardOutput, buffer_.data(), buffer_.size())) silent_ = true;
   buffer_.clear();
+}
+
+void PosixConsole::WriteError(std::string_view bytes) {
+  Flush();
+  WriteAll(StandardError, bytes.data(), bytes.size());
 }
 
 void PosixConsole::WaitForKey() {

@@ -1,7 +1,10 @@
 // The console of a POSIX host: standard output, either a terminal (escape
 // sequences for screen control, code page 437 shown as UTF-8 when the
 // locale's character set is UTF-8) or redirected (bytes unchanged, nothing
-// for screen control). What it is is decided once, when it is built.
+// for screen control). A terminal whose TERM is "dumb" gets no screen
+// control and a width of 80, as redirected output, but keeps the locale's
+// code page 437 conversion and the key wait. What it is is decided once,
+// when it is built. The error stream is standard error.
 #pragma once
 
 #include <string>
@@ -32,6 +35,9 @@ class PosixConsole : public Console {
   // Only meaningful when IsInteractive(); otherwise returns at once.
   void WaitForKey() override;
   void Flush() override;
+  // Flushes the console first, so that the two streams keep their order
+  // where they reach one place. Never fails, as Write.
+  void WriteError(std::string_view bytes) override;
 
  private:
   // Output goes out at line ends and when the buffer fills; on a terminal
