@@ -5,13 +5,15 @@
 # program, its manual page and its copyright file under $(PREFIX) (and
 # $(DESTDIR), for staging) and take them away again; `make deb` builds the
 # Debian package in $(BUILD_DIR).
+# `make windows` cross-builds build-windows/xfersum.exe, and `make
+# test-windows` runs the Windows build's tests under Wine.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= Release
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build run test test-sanitize test-tsan bench bench-scan prerequisites clean install uninstall deb
+.PHONY: all build run test test-sanitize test-tsan windows test-windows bench bench-scan prerequisites clean install uninstall deb
 
 all: build
 
@@ -68,6 +70,30 @@ test-tsan: prerequisites
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target xfersum_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/xfersum_tests --gtest_filter='LogScanner.*:LogBlockCounts.*:BlockSize.*'
 
+# The Windows build: mingw-w64 from this machine, statically linked. Its
+# tests run under Wine, in a Wine prefix of the build directory's own,
+# made once; the whole-run tests compare every file xfersum.exe writes
+# with what the Linux build in $(BUILD_DIR) writes on a copy of the same
+# board.
+WINDOWS_DIR ?= build-windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_DIR) -Wno-dev -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DXFERSUM_LINUX_BINARY=$(abspath $(BUILD_DIR))/xfersum
+
+windows: PREREQUISITES_FOR = windows
+test-windows: PREREQUISITES_FOR = windows-test
+
+windows: prerequisites
+	@$(WINDOWS_CMAKE) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS) --target xfersum
+
+test-windows: build
+	@$(WINDOWS_CMAKE) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	@test -d $(WINDOWS_DIR)/wine-prefix || { \
+	  WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix WINEDEBUG=-all wineboot -i >$(WINDOWS_DIR)/wineboot.log 2>&1 || \
+	  { cat $(WINDOWS_DIR)/wineboot.log; rm -rf $(WINDOWS_DIR)/wine-prefix; exit 1; }; }
+	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
 # timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
 bench: build
@@ -82,4 +108,4 @@ bench-scan: prerequisites
 	@$(BUILD_DIR)/scan_benchmark
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

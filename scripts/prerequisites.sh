@@ -7,7 +7,11 @@
 # program at a fixed date) and the faketime command (the test that remakes
 # the bulletin pictures), strace (tests that kill or stop a run at a chosen
 # system call), man-db (the manual page test), ansilove (the pictures
-# again) and lintian (the package test).
+# again) and lintian (the package test). With "windows", what the Windows
+# cross build needs: mingw-w64's C++ compiler (the posix flavour) and the
+# GoogleTest sources; with "windows-test", that and what running the
+# Windows build's tests needs: Wine, 64-bit, and tmux (the console in a
+# terminal).
 #
 # Everything that is missing is reported, and installed, in one round:
 # with apt-get when we are root or may use sudo without a password;
@@ -17,9 +21,9 @@ set -u
 
 level=${1:-build}
 case "$level" in
-  build | deb | test) ;;
+  build | deb | test | windows | windows-test) ;;
   *)
-    echo "usage: sh scripts/prerequisites.sh [build | deb | test]" >&2
+    echo "usage: sh scripts/prerequisites.sh [build | deb | test | windows | windows-test]" >&2
     exit 2
     ;;
 esac
@@ -45,6 +49,14 @@ if [ "$level" = test ]; then
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v ansilove >/dev/null 2>&1 || missing="$missing ansilove"
   command -v lintian >/dev/null 2>&1 || missing="$missing lintian"
+fi
+if [ "$level" = windows ] || [ "$level" = windows-test ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64-posix"
+fi
+if [ "$level" = windows-test ]; then
+  command -v wine >/dev/null 2>&1 || missing="$missing wine"
+  [ -x /usr/lib/wine/wine64 ] || missing="$missing wine64"
+  command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
 fi
 
 [ -z "$missing" ] && exit 0
