@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "driver/phases.h"
 #include "driver/program_state.h"
 #include "log/conference_table.h"
+#include "log/transfer_log_scanner.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace {

@@ -3,14 +3,14 @@
 
 #include <functional>
 
+#include "base/run_error.h"
 #include "fakes.h"
+#include "test_support.h"
 #include "text/byte_search.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
 #include "text/formatted_writer.h"
-#include "text/run_error.h"
 #include "text/text_functions.h"
-#include "test_support.h"
 
 namespace xfersum {
 namespace {

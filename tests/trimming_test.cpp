@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
 #include "fakes.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -19,7 +19,7 @@
 #include "log/conference_table.h"
 #include "log/log_trimming.h"
 #include "text/channels.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

@@ -5,13 +5,18 @@
 
 namespace xfersum {
 
-struct ProgramState;
+class Channels;
+class FieldReader;
 
 struct LastTransfer {
   std::string LastTransferLine;
   std::string LastTransferPad;
 };
 
-void ReadLastTransfer(ProgramState& state);
+// The last-transfer status phase: reads the status file's second field on
+// channel 1 and builds the line and the blanks that centre it. It prints
+// nothing.
+LastTransfer ReadLastTransfer(FieldReader& in, Channels& channels, const std::string& status_file,
+                              const std::string& network_name);
 
 }  // namespace xfersum

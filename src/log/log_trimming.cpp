@@ -13,7 +13,7 @@
 #include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/byte_search.h"
 #include "text/field_reader.h"
 #include "text/text_functions.h"

@@ -16,11 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "driver/phases.h"
 #include "driver/program_state.h"
 #include "log/block_counts.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -67,8 +66,8 @@ double SpinnerDraw(double seconds) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
-bool SpinnerShows(const ProgramState& state, std::int32_t column) {
-  return state.writer.console_is_terminal() && column >= 1 && column <= state.writer.console_width();
+bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
+  return out.console_is_terminal() && column >= 1 && column <= out.console_width();
 }
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
@@ -147,18 +146,18 @@ void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::str
   AddChecked(totals.CategoryTotals[category], count);
 }
 
-void ProgressSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  const double r = SpinnerDraw(state.host.clock.SecondsSinceMidnight());
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  const double r = SpinnerDraw(clock.SecondsSinceMidnight());
   const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
+  out.MoveToColumn(column);
+  out.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
 }
 
-void ClearSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(" ", ItemEnd::KeepLine);
+void ClearSpinner(FormattedWriter& out, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  out.MoveToColumn(column);
+  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 void TransferLogScanner(ProgramState& state) {
@@ -188,7 +187,7 @@ void TransferLogScanner(ProgramState& state) {
   // The spinner shows on a terminal only, and not at all when its column
   // lies beyond the console; neither changes during the scan, so a
   // redirected run makes no console call per record.
-  const bool spinner = SpinnerShows(state, spinner_column);
+  const bool spinner = SpinnerShows(out, spinner_column);
   FieldReader::Stream log(in, LogChannel);
   ByteSource& bytes = log.Bytes();
   // The spinner wants every record; without it the blocks are counted
@@ -231,7 +230,7 @@ void TransferLogScanner(ProgramState& state) {
     if (kind == RecordKind::Counted) {
       if (trimming) BlockCopyStep(state, copy);
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
-      if (spinner) ProgressSpinner(state, spinner_column);
+      if (spinner) ProgressSpinner(out, state.host.clock, spinner_column);
       continue;
     }
     if (trimming) {
@@ -254,7 +253,7 @@ void TransferLogScanner(ProgramState& state) {
     AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
   }
 
-  ClearSpinner(state, spinner_column);
+  ClearSpinner(out, spinner_column);
   out.ConsoleLineEnd();
   out.BeginStatement();
   out.PutText("  Messages Out: ", ItemEnd::KeepLine);

@@ -1,5 +1,5 @@
-// The transfer log scan's rule, and the pieces it is made of. The scan
-// itself is the phase TransferLogScanner (driver/phases.h).
+// The transfer log scan's rule, the pieces it is made of, and the scan
+// itself, the phase TransferLogScanner.
 //
 // A record is one field of the log. Its kinds: a dated record has "-" in
 // character 3 and a date text in characters 1 to 8; a Messages record
@@ -17,10 +17,17 @@
 #include "calendar/calendar.h"
 #include "log/conference_table.h"
 #include "log/traffic_totals.h"
+#include "platform/clock.h"
 
 namespace xfersum {
 
+class FormattedWriter;
 struct ProgramState;
+
+// The scan phase: counts the log into the conference table and the totals
+// and, when the settings trim the log, copies and rotates it. It still
+// takes the whole program state; the driver's phase table hands it over.
+void TransferLogScanner(ProgramState& state);
 
 inline bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
 
@@ -108,9 +115,9 @@ void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::str
 // `column` of the current row, drawn after reseeding from the time of day.
 // Nothing when the console is redirected or the column lies beyond the
 // console width.
-void ProgressSpinner(ProgramState& state, std::int32_t column);
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column);
 // The blank that removes the spinner's last glyph, under the same
 // conditions.
-void ClearSpinner(ProgramState& state, std::int32_t column);
+void ClearSpinner(FormattedWriter& out, std::int32_t column);
 
 }  // namespace xfersum

@@ -6,7 +6,7 @@
 // other, and only the writer's own line end brings the column back to 1.
 #include "text/formatted_writer.h"
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/win32/command_line_quoting.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_paths.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {
