@@ -1,4 +1,4 @@
-// One run at a time, in whole runs of the built program under faketime on
+// One run at a time, in whole runs of the built program with the date fixed on
 // 5 July 1991 (keep_days 7: the kept days begin on 06-29-91): the test holds
 // a directory's lock in another run's place, starts runs in the background,
 // waits until each has said it waits, and lets go.
@@ -104,9 +104,10 @@ class BackgroundRun {
  public:
   BackgroundRun(const std::string& dir, const std::string& console_file)
       : console_file_(console_file) {
-    std::string command = "cd '" + dir + "' && exec env -u COMSPEC faketime '" + kRunDate +
-                          " 12:00:00' '" + XFERSUM_BINARY + "' >'" + console_file +
-                          "' 2>&1 </dev/null";
+    // The date fixed by the preloaded library, not the faketime wrapper,
+    // whose semaphore a killed run would leave behind.
+    std::string command = "cd '" + dir + "' && exec env -u COMSPEC " + testing::FixedDateArguments(kRunDate) +
+                          "'" + XFERSUM_BINARY + "' >'" + console_file + "' 2>&1 </dev/null";
     std::string shell = "/bin/sh";
     std::string option = "-c";
     char* argv[] = {shell.data(), option.data(), command.data(), nullptr};
@@ -116,6 +117,7 @@ class BackgroundRun {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
+      testing::ForgetClockOf(pid_);
     }
   }
   BackgroundRun(const BackgroundRun&) = delete;
@@ -174,6 +176,8 @@ TEST(RunLockRun, RunsAtOnceWaitAndThenRunOneAfterTheOther) {
        "BBS/NET/TRANSFER.LOG"},
       {"two boards with one log in a third directory, its directory held", {"ONE", "TWO"},
        "..\\NET\\TRANSFER.LOG", "NET", "NET/TRANSFER.LOG"},
+      {"one board with its log in its own directory, held", {"BBS", "BBS"}, "TRANSFER.LOG", "BBS",
+       "BBS/TRANSFER.LOG"},
   };
   for (const Case& c : cases) {
     TempDir root;
