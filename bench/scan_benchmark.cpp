@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/phases.h"
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
 #include "log/conference_table.h"
@@ -128,7 +129,7 @@ Outcome Scan(const std::filesystem::path& log) {
   IndexConferenceNames(state.conferences);
 
   const auto start = std::chrono::steady_clock::now();
-  TransferLogScanner(state);
+  LogScanStep(state);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(), state.totals.grand_out_total,
           state.totals.grand_in_total};

@@ -352,7 +352,7 @@ ScanResult Scan(Board& b, const std::string& log,
   b.state.settings.log_file = "log.txt";
   b.fake.files.files["log.txt"] = log;
   ScanResult r;
-  r.error = ErrorOf([&] { TransferLogScanner(b.state); });
+  r.error = ErrorOf([&] { LogScanStep(b.state); });
   r.dump = Dump(b.state.conferences, b.state.totals);
   r.console = b.fake.console.out;
   return r;
@@ -744,7 +744,7 @@ TEST(LogScanner, MissingLogFailsAfterTheLabel) {
   Board b;
   SetConferences(b.state.conferences, kConferences);
   b.state.settings.log_file = "log.txt";
-  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), error::FileNotFound);
   EXPECT_EQ(b.fake.console.out, "\r\nCounting messages in LOG.TXT   ");
 }
 
@@ -755,7 +755,7 @@ TEST(LogScanner, GrandTotalBeyond32BitsIsError6) {
   b.state.conferences.direction_totals[2][2] = 2;
   b.state.settings.log_file = "log.txt";
   b.fake.files.files["log.txt"] = "";
-  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::Overflow);
+  EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), error::Overflow);
 }
 
 // ------------------------------------------------------------ spinner
@@ -804,7 +804,7 @@ TEST(LogSpinner, ColumnBeyondTheWidthShowsNothing) {
     const std::string path = std::string(c.path_length - 4, 'x') + ".log";
     b.state.settings.log_file = path;
     b.fake.files.files[path] = CrLf({Dated("07-05-91", "Export"), Msgs("  1", "GENERAL ")});
-    EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), 0) << "case: " << c.name;
+    EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), 0) << "case: " << c.name;
     const std::string column = "<COL" + std::to_string(c.path_length + 26) + ">";
     const std::string spinner = c.shown ? column + "*" + column + " " : "";
     std::string upper = path;

@@ -59,7 +59,7 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
   out.ConsoleRaw("\r\n");
   // A partial scratch log would keep the room it takes (a full disk stays
   // full for the mailer too): it goes before anything else is let go.
-  AbandonScratchLog(state);
+  AbandonScratchLog(TrimmingOf(state));
   state.channels.CloseAllQuietly();
   // The one place a stopped run lets go of the run lock: its files are
   // closed and its partial scratch log gone, while the board is still its

@@ -55,7 +55,20 @@ void ConferenceNamesStep(ProgramState& s) {
 }
 
 // The scan still takes the whole state.
-void LogScanStep(ProgramState& s) { TransferLogScanner(s); }
+LogTrimming TrimmingOf(ProgramState& s) {
+  return LogTrimming{s.settings,      s.calendar,      s.channels, s.writer,   s.host.files,
+                     s.host.commands, s.host.console, s.copying,  s.log_copy, s.log_not_trimmed};
+}
+
+LogScan ScanOf(ProgramState& s, const LogTrimming& trimming) {
+  return LogScan{s.settings, s.calendar, s.conferences,     s.totals, s.channels, s.reader, s.writer,
+                 s.host.clock, s.host.cores, s.counting_threads, trimming};
+}
+
+void LogScanStep(ProgramState& s) {
+  const LogTrimming trimming = TrimmingOf(s);
+  TransferLogScanner(ScanOf(s, trimming));
+}
 
 void LastTransferStep(ProgramState& s) {
   s.last_transfer =

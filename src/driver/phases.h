@@ -9,11 +9,19 @@
 
 #include <array>
 
+#include "log/log_trimming.h"
+#include "log/transfer_log_scanner.h"
+
 namespace xfersum {
 
 struct ProgramState;
 
 using PhaseStep = void (*)(ProgramState&);
+
+// The parts of the program state the log copy and the rotation work on,
+// and the scan.
+LogTrimming TrimmingOf(ProgramState& state);
+LogScan ScanOf(ProgramState& state, const LogTrimming& trimming);
 
 // Step 1, the colour decision: the colour file step when use_colour_file
 // is "Y", else the default colour step.

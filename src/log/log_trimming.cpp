@@ -12,7 +12,6 @@
 
 #include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
-#include "driver/program_state.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
 #include "text/field_reader.h"
@@ -24,7 +23,7 @@ namespace {
 constexpr int LogChannel = 1;
 constexpr int ScratchChannel = 2;
 
-bool Trimming(const ProgramState& state) { return state.settings.keep_days > 0; }
+bool Trimming(const LogTrimming& state) { return state.settings.keep_days > 0; }
 
 bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
 
@@ -74,7 +73,7 @@ bool StandsIndented(const LogRecord& record, std::size_t indentation) {
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
 // `size` of them or up to the log's end; gives the offset reached.
 template <typename Take>
-std::uint64_t ReadBack(ProgramState& state, std::uint64_t begin, std::uint64_t size, Take take) {
+std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
   InputFile& log = state.channels.Reading(LogChannel).File();
   std::string piece(1 << 16, '\0');
   std::uint64_t at = begin;
@@ -90,7 +89,7 @@ std::uint64_t ReadBack(ProgramState& state, std::uint64_t begin, std::uint64_t s
 constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
 
 // The last bytes a record consumed (at most two), to tell how it ended.
-std::string RecordEnd(ProgramState& state, const LogRecord& record) {
+std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
   if (record.complete) return std::string(record.raw.substr(record.raw.size() < 2 ? 0 : record.raw.size() - 2));
   std::string end;
   const std::uint64_t from = record.size < 2 ? record.begin : record.begin + record.size - 2;
@@ -102,14 +101,14 @@ std::string RecordEnd(ProgramState& state, const LogRecord& record) {
 // with it: written as it would be (`continued` false), or, when the log
 // has gone on, what the log holds between the copy's bytes and the bytes
 // it gained.
-void SettlePendingLineEnd(ProgramState& state, bool continued) {
-  LogCopy& copy = state.log_copy;
+void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
+  LogCopy& copy = state.copy;
   if (!copy.line_end_pending) return;
   copy.line_end_pending = false;
   state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
 }
 
-void CopyRecord(ProgramState& state, const LogRecord& record) {
+void CopyRecord(const LogTrimming& state, const LogRecord& record) {
   // A line end held back is written once anything follows it.
   SettlePendingLineEnd(state, false);
   if (!record.complete) {
@@ -126,11 +125,11 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
   }
   FormattedWriter& out = state.writer;
   out.BeginStatement(ScratchChannel);
-  if (IsUsualLine(record, state.log_copy.at_line_start)) {
+  if (IsUsualLine(record, state.copy.at_line_start)) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
-    LogCopy& copy = state.log_copy;
+    LogCopy& copy = state.copy;
     if (!EndsLine(record.raw)) {
       // The last line of the data, without a line end: the mailer may be
       // writing it still. Its CR LF waits; were the line to go on, the
@@ -215,8 +214,8 @@ class LeftOutLines {
 // A record consumed before the copy began: only one whose bytes hold a CR
 // or an LF before their end (a log of LF line ends, a quote never closed)
 // can hide lines of its own.
-void NoteLeftOut(ProgramState& state, const LogRecord& record) {
-  LogCopy& copy = state.log_copy;
+void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
+  LogCopy& copy = state.copy;
   if (copy.drops_kept_lines) return;
   LeftOutLines lines(state.calendar, false);
   if (record.complete) {
@@ -236,29 +235,29 @@ void NoteLeftOut(ProgramState& state, const LogRecord& record) {
 
 // Every record passes one of the two copy steps, copying or not, so the
 // line-start state follows the whole log.
-void CopyStep(ProgramState& state, const LogRecord& record) {
+void CopyStep(const LogTrimming& state, const LogRecord& record) {
   if (state.copying) {
     CopyRecord(state, record);
   } else {
     NoteLeftOut(state, record);
   }
-  state.log_copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
+  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
-void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::string& reason) {
+void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const std::string& reason) {
   state.log_not_trimmed = true;
   // Plain concatenation: the line names a command of any length.
   state.writer.ConsoleLineEnd();
   state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);
 }
 
-std::string OldLogName(const ProgramState& state) {
-  return state.log_copy.directory + state.settings.old_log_name;
+std::string OldLogName(const LogTrimming& state) {
+  return state.copy.directory + state.settings.old_log_name;
 }
 
 // Why the rotation must not run, or nothing; the first reason that holds.
-std::optional<std::string> RefusalReason(ProgramState& state) {
-  FileSystem& files = state.host.files;
+std::optional<std::string> RefusalReason(const LogTrimming& state) {
+  FileSystem& files = state.files;
   const Settings& settings = state.settings;
   // A swap would put a file in the link's place while the mailer goes on
   // writing its target.
@@ -267,7 +266,7 @@ std::optional<std::string> RefusalReason(ProgramState& state) {
   // A second name of the log is no loss when the first command removes it:
   // a run killed after giving the log the old name leaves one behind.
   if (files.SameEntry(old_log, settings.log_file)) return std::string("the old log would be the log itself");
-  if (files.SameFile(old_log, state.log_copy.scratch_name)) {
+  if (files.SameFile(old_log, state.copy.scratch_name)) {
     return std::string("the old log would be the scratch file");
   }
   // Every other file the run reads or writes, which the first command
@@ -286,18 +285,18 @@ std::optional<std::string> RefusalReason(ProgramState& state) {
   for (const auto& [name, shown] : others) {
     if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
   }
-  if (state.log_copy.drops_kept_lines) return std::string("the copy would drop lines of the kept days");
+  if (state.copy.drops_kept_lines) return std::string("the copy would drop lines of the kept days");
   return std::nullopt;
 }
 
 // The scratch log, closed, goes; but only while its name still holds the
 // run's own file.
-void RemoveScratchLog(ProgramState& state) {
-  LogCopy& copy = state.log_copy;
+void RemoveScratchLog(const LogTrimming& state) {
+  LogCopy& copy = state.copy;
   if (!copy.scratch_open) return;
   copy.scratch_open = false;
   state.channels.Discard(ScratchChannel);
-  FileSystem& files = state.host.files;
+  FileSystem& files = state.files;
   if (files.IdentityOf(copy.scratch_name) == std::optional<FileIdentity>(copy.scratch)) {
     files.Remove(copy.scratch_name);
   }
@@ -309,8 +308,8 @@ void RemoveScratchLog(ProgramState& state) {
 // the last carry (`Carry::Last`), after the swap: the mailer may end it on
 // a descriptor it holds.
 enum class Carry { BeforeTheSwap, Last };
-void CarryGrowth(ProgramState& state, Carry carry) {
-  LogCopy& copy = state.log_copy;
+void CarryGrowth(const LogTrimming& state, Carry carry) {
+  LogCopy& copy = state.copy;
   bool gained = false;
   copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
     if (!gained) SettlePendingLineEnd(state, true);
@@ -325,9 +324,9 @@ void CarryGrowth(ProgramState& state, Carry carry) {
 // it does not, what the commands left half done is put back, so that the
 // log's name holds the previous log (a file that has come to stand under
 // the log's name meanwhile is appended to it first).
-bool CheckOutsideOutcome(ProgramState& state) {
-  FileSystem& files = state.host.files;
-  const LogCopy& copy = state.log_copy;
+bool CheckOutsideOutcome(const LogTrimming& state) {
+  FileSystem& files = state.files;
+  const LogCopy& copy = state.copy;
   const std::string& log_file = state.settings.log_file;
   const std::string old_log = OldLogName(state);
   const std::optional<FileIdentity> at_log = files.IdentityOf(log_file);
@@ -415,24 +414,24 @@ bool CopiedAsRead(std::string_view field, std::string_view raw) {
   return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
 }
 
-bool CanTakeBlock(const ProgramState& state, bool starts_copy) { return state.copying || !starts_copy; }
+bool CanTakeBlock(const LogTrimming& state, bool starts_copy) { return state.copying || !starts_copy; }
 
-void TakeBlockCopy(ProgramState& state, std::string_view lines) {
+void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {
   if (state.copying) {
     SettlePendingLineEnd(state, false);
     state.channels.Write(ScratchChannel, lines);
   }
-  state.log_copy.at_line_start = true;
+  state.copy.at_line_start = true;
 }
 
-void OpenScratchLog(ProgramState& state) {
+void OpenScratchLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   copy = LogCopy{};
   copy.directory = LogDirectory(state.settings.log_file);
   copy.scratch_name = copy.directory + std::string(ScratchLogName);
   CheckFileName(copy.scratch_name);
-  FileSystem& files = state.host.files;
+  FileSystem& files = state.files;
   if (files.SameFile(copy.scratch_name, state.settings.log_file)) throw RunError(error::FileAlreadyOpen);
   switch (files.KindOf(copy.scratch_name)) {
     case NameKind::Missing:
@@ -451,26 +450,26 @@ void OpenScratchLog(ProgramState& state) {
   copy.scratch_open = true;
 }
 
-void CopyStartTest(ProgramState& state, const LogRecord& record) {
+void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state) || state.copying) return;
   const DayNumber day = PackedToDayNumber(DateTextToPacked(LeftPart(record.field, 8)));
   if (day >= state.calendar.cutoff_day) state.copying = true;
 }
 
-void BlockCopyStep(ProgramState& state, const LogRecord& record) {
+void BlockCopyStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
   CopyStep(state, record);
 }
 
-void PlainCopyStep(ProgramState& state, const LogRecord& record) {
+void PlainCopyStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
   CopyStep(state, record);
 }
 
-void EndOfLogCopy(ProgramState& state) {
+void EndOfLogCopy(const LogTrimming& state) {
   if (!Trimming(state)) return;
   ByteSource& log = state.channels.Reading(LogChannel);
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   copy.log = state.channels.Identity(LogChannel);
   copy.carried_to = log.Offset();
   if (!log.EndedAtMark()) return;
@@ -492,10 +491,10 @@ void EndOfLogCopy(ProgramState& state) {
   }
 }
 
-void RotateLog(ProgramState& state) {
+void RotateLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
   const Settings& settings = state.settings;
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   if (const std::optional<std::string> reason = RefusalReason(state)) {
     RemoveScratchLog(state);
     state.channels.CloseChannel(LogChannel);
@@ -511,8 +510,8 @@ void RotateLog(ProgramState& state) {
 
   // What the console shows so far comes before anything an outside
   // interpreter writes.
-  state.host.console.Flush();
-  CommandInterpreter& commands = state.host.commands;
+  state.console.Flush();
+  CommandInterpreter& commands = state.commands;
   const bool built_in = commands.BuiltIn();
   std::optional<std::pair<std::string, CommandOutcome>> failed;
   std::vector<RotationCommand> rotation = RotationCommands(settings.log_file, settings.old_log_name);
@@ -566,7 +565,7 @@ void RotateLog(ProgramState& state) {
   out.PutText(" days in length", ItemEnd::EndLine);
 }
 
-void AbandonScratchLog(ProgramState& state) noexcept {
+void AbandonScratchLog(const LogTrimming& state) noexcept {
   try {
     RemoveScratchLog(state);
   } catch (...) {

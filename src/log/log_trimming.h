@@ -22,12 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/settings.h"
+#include "calendar/calendar.h"
 #include "platform/command_interpreter.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
+#include "text/channels.h"
+#include "text/formatted_writer.h"
 
 namespace xfersum {
 
-struct ProgramState;
 
 // One record of the log as the scan read it: the field, and the bytes the
 // reader consumed for it (its terminator included), `size` bytes from
@@ -62,6 +66,22 @@ struct LogCopy {
   std::uint64_t carried_to = 0;
 };
 
+// What the log copy and the rotation work on: the parts of the run they
+// use, and the copy's own state. Made by the driver from the program
+// state; the members refer to it.
+struct LogTrimming {
+  const Settings& settings;
+  const Calendar& calendar;
+  Channels& channels;
+  FormattedWriter& writer;
+  FileSystem& files;
+  CommandInterpreter& commands;
+  Console& console;
+  bool& copying;          // the copy has started
+  LogCopy& copy;
+  bool& log_not_trimmed;  // a "Log not trimmed" line was written
+};
+
 // The file name of the scratch log, in the log's directory.
 inline constexpr std::string_view ScratchLogName = "SCRATCH.LOG";
 
@@ -87,26 +107,26 @@ bool CopiedAsRead(std::string_view field, std::string_view raw);
 // For records the scan takes from counts worked out ahead, all of them
 // copied as read and ending a line: whether it may (the copy does not
 // begin among them), and their copy, in one piece.
-bool CanTakeBlock(const ProgramState& state, bool starts_copy);
-void TakeBlockCopy(ProgramState& state, std::string_view lines);
+bool CanTakeBlock(const LogTrimming& state, bool starts_copy);
+void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel
 // 2, a new file of the run's own. A scratch name that is the log is error
 // 55 and a directory of that name 75, nothing removed; anything else under
 // the name (a file, a link) is removed first, never followed.
-void OpenScratchLog(ProgramState& state);
+void OpenScratchLog(const LogTrimming& state);
 // For a dated record while not copying: starts the copy when the record's
 // day lies within the kept days, so that the record is the first one of it.
-void CopyStartTest(ProgramState& state, const LogRecord& record);
+void CopyStartTest(const LogTrimming& state, const LogRecord& record);
 // For a counted Messages record, before it is counted: copies it when
 // copying.
-void BlockCopyStep(ProgramState& state, const LogRecord& record);
+void BlockCopyStep(const LogTrimming& state, const LogRecord& record);
 // For every record that is not counted: copies it when copying.
-void PlainCopyStep(ProgramState& state, const LogRecord& record);
+void PlainCopyStep(const LogTrimming& state, const LogRecord& record);
 // After the last record, while the log is still open on channel 1: when
 // copying, the byte 26 that ended the data and everything behind it are
 // appended to the copy as they stand.
-void EndOfLogCopy(ProgramState& state);
+void EndOfLogCopy(const LogTrimming& state);
 // After the scan's console totals, with the log still open on channel 1:
 // refuses the rotation when it could lose a record or a file the board
 // needs; else carries what the log gained into the scratch log, forces it
@@ -115,9 +135,9 @@ void EndOfLogCopy(ProgramState& state);
 // a failed command gives a "Log not trimmed: " line, leaves the log under
 // its name and removes the scratch log; the run goes on. A failed write of
 // the scratch log is error 61 or 57. Closes both channels.
-void RotateLog(ProgramState& state);
+void RotateLog(const LogTrimming& state);
 // When the run stops before the rotation: the partial scratch log is
 // dropped unwritten and removed, so that the room it took is free again.
-void AbandonScratchLog(ProgramState& state) noexcept;
+void AbandonScratchLog(const LogTrimming& state) noexcept;
 
 }  // namespace xfersum

@@ -8,18 +8,17 @@
 // first record, and reads every other record itself.
 #include "log/transfer_log_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "driver/program_state.h"
+#include "base/run_error.h"
 #include "log/block_counts.h"
 #include "log/log_trimming.h"
-#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -160,7 +159,7 @@ void ClearSpinner(FormattedWriter& out, std::int32_t column) {
   out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
-void TransferLogScanner(ProgramState& state) {
+void TransferLogScanner(const LogScan& state) {
   FormattedWriter& out = state.writer;
   FieldReader& in = state.reader;
   const Settings& settings = state.settings;
@@ -182,7 +181,7 @@ void TransferLogScanner(ProgramState& state) {
 
   in.OpenForReading(settings.log_file, LogChannel);
   const bool trimming = settings.keep_days > 0;
-  if (trimming) OpenScratchLog(state);
+  if (trimming) OpenScratchLog(state.trimming);
 
   // The spinner shows on a terminal only, and not at all when its column
   // lies beyond the console; neither changes during the scan, so a
@@ -196,7 +195,7 @@ void TransferLogScanner(ProgramState& state) {
   std::unique_ptr<CountingReader> counting;
   if (!spinner) {
     counter.emplace(table, state.calendar, trimming);
-    const unsigned cores = state.host.cores;
+    const unsigned cores = state.cores;
     const unsigned workers = state.counting_threads >= 0 ? static_cast<unsigned>(state.counting_threads)
                              : cores <= 1                 ? 0
                                                           : std::min(cores - 1, MostCountingThreads);
@@ -215,10 +214,10 @@ void TransferLogScanner(ProgramState& state) {
     if (counting) {
       const BlockCounts& counts = counting->Counts();
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
-          (!trimming || CanTakeBlock(state, counts.copy_start != BlockCounts::None)) &&
+          (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
           AddBlockCounts(counts, table, totals, directions)) {
         const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state, window.substr(0, counts.end - counts.start));
+        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
         scan = counts.end_state;
         continue;
@@ -228,20 +227,20 @@ void TransferLogScanner(ProgramState& state) {
     const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
     if (kind == RecordKind::Counted) {
-      if (trimming) BlockCopyStep(state, copy);
+      if (trimming) BlockCopyStep(state.trimming, copy);
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
-      if (spinner) ProgressSpinner(out, state.host.clock, spinner_column);
+      if (spinner) ProgressSpinner(out, state.clock, spinner_column);
       continue;
     }
     if (trimming) {
-      if (kind == RecordKind::Dated) CopyStartTest(state, copy);
-      PlainCopyStep(state, copy);
+      if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
+      PlainCopyStep(state.trimming, copy);
     }
   }
   bytes.ReadThrough(nullptr);
   counting.reset();
   if (trimming) {
-    EndOfLogCopy(state);
+    EndOfLogCopy(state.trimming);
   } else {
     // A trimmed log stays open until the rotation has carried over what
     // the mailer appends meanwhile.
@@ -261,7 +260,7 @@ void TransferLogScanner(ProgramState& state) {
   out.PutText("  Messages In: ", ItemEnd::KeepLine);
   out.PutInteger(totals.grand_in_total, ItemEnd::EndLine);
 
-  if (trimming) RotateLog(state);
+  if (trimming) RotateLog(state.trimming);
 }
 
 }  // namespace xfersum

@@ -16,18 +16,32 @@
 
 #include "calendar/calendar.h"
 #include "log/conference_table.h"
+#include "log/log_trimming.h"
 #include "log/traffic_totals.h"
 #include "platform/clock.h"
+#include "text/field_reader.h"
+#include "text/formatted_writer.h"
 
 namespace xfersum {
 
-class FormattedWriter;
-struct ProgramState;
-
+// What the scan works on: the parts of the run it reads and fills, and the
+// log copy's (used when keep_days is above 0).
+struct LogScan {
+  const Settings& settings;
+  const Calendar& calendar;
+  ConferenceTable& conferences;
+  TrafficTotals& totals;
+  Channels& channels;
+  FieldReader& reader;
+  FormattedWriter& writer;
+  Clock& clock;
+  unsigned cores;        // the host's, for the threads that count ahead
+  int counting_threads;  // -1: as the cores allow
+  const LogTrimming& trimming;
+};
 // The scan phase: counts the log into the conference table and the totals
-// and, when the settings trim the log, copies and rotates it. It still
-// takes the whole program state; the driver's phase table hands it over.
-void TransferLogScanner(ProgramState& state);
+// and, when the settings trim the log, copies and rotates it.
+void TransferLogScanner(const LogScan& state);
 
 inline bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
 
