@@ -20,8 +20,14 @@ bool IsSharingConflict(DWORD failure) {
   return failure == ERROR_SHARING_VIOLATION || failure == ERROR_LOCK_VIOLATION;
 }
 
+// The system's numbers, which not every set of headers names.
+constexpr DWORD DiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+constexpr DWORD FileTooLarge = 223;        // ERROR_FILE_TOO_LARGE
+
 bool IsDiskFull(DWORD failure) {
-  return failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL;
+  // A quota or a file-size limit is a full disk, as EDQUOT and EFBIG are.
+  return failure == ERROR_DISK_FULL || failure == ERROR_HANDLE_DISK_FULL || failure == DiskQuotaExceeded ||
+         failure == FileTooLarge;
 }
 
 bool IsDeviceError(DWORD failure) {
@@ -69,10 +75,14 @@ void ThrowOpenForWriting(DWORD failure) {
 }
 
 void ThrowReadFailure(DWORD failure) {
+  // A range the mailer holds locked (Windows locks are mandatory) is a
+  // lock conflict, as at the open.
+  if (IsSharingConflict(failure)) throw RunError(error::PermissionDenied);
   throw RunError(IsDeviceError(failure) ? error::DeviceIoError : error::PathFileAccessError);
 }
 
 void ThrowWriteFailure(DWORD failure) {
+  if (IsSharingConflict(failure)) throw RunError(error::PermissionDenied);
   throw RunError(IsDiskFull(failure) ? error::DiskFull : error::DeviceIoError);
 }
 

@@ -190,6 +190,21 @@ void Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   }
 }
 
-void Win32FileSystem::Remove(const std::string& name) { DeleteFileW(WideName(name).c_str()); }
+void Win32FileSystem::Remove(const std::string& name) {
+  const std::wstring wide = WideName(name);
+  if (DeleteFileW(wide.c_str())) return;
+  // A read-only file (a scratch log a run left read-only, say) loses the
+  // attribute first; a link to a directory is removed as a directory.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    RemoveDirectoryW(wide.c_str());
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) &&
+      SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+    if (!DeleteFileW(wide.c_str())) SetFileAttributesW(wide.c_str(), attributes);
+  }
+}
 
 }  // namespace xfersum
