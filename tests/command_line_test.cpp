@@ -43,6 +43,19 @@ class GuardedFiles : public MemoryFileSystem {
     auto it = same_as.find(name);
     return MemoryFileSystem::IdentityOf(it == same_as.end() ? name : it->second);
   }
+  // As a host takes names: a backslash and a slash are one separator, and
+  // two names of one file are the same file.
+  bool SameFile(const std::string& a, const std::string& b) override {
+    const auto slashed = [](std::string name) {
+      for (char& c : name) {
+        if (c == '\\') c = '/';
+      }
+      return name;
+    };
+    if (slashed(a) == slashed(b)) return true;
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b);
+  }
 };
 
 struct Board {

@@ -9,9 +9,18 @@
 
 namespace xfersum {
 
+ColourSource ColourSourceOf(std::string_view use_colour_file) {
+  const std::string letter = LeftPart(UpperCase(use_colour_file), 1);
+  if (letter == "Y") return ColourSource::ColourFile;
+  if (letter == "B") return ColourSource::DefaultsOnTheSameLine;
+  return ColourSource::Defaults;
+}
+
 void DefaultColourPhase(ProgramState& state) {
   // After the fallback ("B") the text follows "file not found" on its line.
-  if (state.settings.use_colour_file != "B") state.writer.ConsoleLineEnd();
+  if (ColourSourceOf(state.settings.use_colour_file) != ColourSource::DefaultsOnTheSameLine) {
+    state.writer.ConsoleLineEnd();
+  }
   state.writer.ConsoleText("Using default colors", ItemEnd::EndLine);
   const auto& defaults = DefaultColours();
   for (int slot = SummaryTopRule; slot <= GraphOutBar; ++slot) {

@@ -125,8 +125,9 @@ int RunCommandLine(int argc, char** argv, Host& host, WorkingDirectory& director
       Show(host, std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit + "\n");
       return ExitDone;
     case Request::Check:
-      CheckSettings(host);
-      return ExitDone;
+      // Whatever --exit-code says: the check's status is what a run's
+      // would be with it.
+      return CheckSettings(host) == RunOutcome::Complete ? ExitDone : ExitRunIncomplete;
     case Request::Run:
       break;
   }

@@ -85,7 +85,7 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
 }
 
 void ColourDecision(ProgramState& state) {
-  if (state.settings.use_colour_file == "Y") {
+  if (ColourSourceOf(state.settings.use_colour_file) == ColourSource::ColourFile) {
     ColourFilePhase(state);
   } else {
     DefaultColourPhase(state);

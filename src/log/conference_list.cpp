@@ -12,7 +12,6 @@ namespace xfersum {
 namespace {
 
 constexpr int Channel = 1;
-constexpr int HeaderFields = 9;
 
 }  // namespace
 
@@ -83,7 +82,7 @@ void CountConferences(ProgramState& state) {
     in.ReadText(Channel);
     ++fields;
   }
-  const std::int64_t count = fields - HeaderFields;
+  const std::int64_t count = fields - ConferenceListHeaderFields;
   state.channels.CloseChannel(Channel);
 
   out.BeginStatement();
@@ -105,7 +104,7 @@ void ReadConferenceNames(ProgramState& state) {
   out.EndStatement();
 
   in.OpenForReading(state.settings.conference_file, Channel);
-  for (int i = 0; i < HeaderFields; ++i) in.ReadText(Channel);
+  for (int i = 0; i < ConferenceListHeaderFields; ++i) in.ReadText(Channel);
   // The count came from the first pass; the list is taken not to have
   // changed in between.
   for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel), 5, 8);

@@ -13,8 +13,9 @@ void ReadLastTransfer(ProgramState& state) {
   constexpr int channel = 1;
   FieldReader& in = state.reader;
   in.OpenForReading(state.settings.status_file, channel);
-  std::string status = in.ReadText(channel);
-  status = in.ReadText(channel);  // the second field replaces the first
+  std::string status;
+  // Each field replaces the one before.
+  for (int field = 1; field <= StatusFileFields; ++field) status = in.ReadText(channel);
   state.channels.CloseChannel(channel);
 
   LastTransfer& last = state.last_transfer;
