@@ -266,21 +266,26 @@ bool BeginsWithDriveLetter(std::string_view name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-// What may explain a name that is not found, missing itself or a
-// directory of it: the name in another letter case that exists, a drive
-// letter on a host without them, or the directory that is missing.
+// A name such as C:\NET\TRANSFER.LOG where names have no drive letter.
+bool DriveLetterHint(Report& r, FileSystem& files, const std::string& name) {
+  if (!BeginsWithDriveLetter(name) || files.TakesDriveLetters()) return false;
+  r.Line("    drive letters mean nothing here: name the file from the board's directory");
+  r.Line("    or by an absolute path");
+  return true;
+}
+
+// What may explain a name that is not found, a directory of it missing:
+// the name in another letter case that exists, a drive letter on a host
+// without them, or the directory that is missing.
 void NotFoundHints(Report& r, FileSystem& files, const std::string& name, int error) {
   if (const std::optional<std::string> other = files.NameInOtherCase(name)) {
     r.Line("    " + Bracketed(*other) + " exists: letter case counts here");
+    return;
   }
-  if (BeginsWithDriveLetter(name) && !files.TakesDriveLetters()) {
-    r.Line("    drive letters mean nothing here: name the file from the board's directory");
-    r.Line("    or by an absolute path");
-  } else if (error == error::PathNotFound) {
-    const std::string directory = LogDirectory(name);
-    if (!directory.empty() && files.KindOf(directory) == NameKind::Missing) {
-      r.Line("    the directory " + Bracketed(directory) + " does not exist");
-    }
+  if (DriveLetterHint(r, files, name) || error != error::PathNotFound) return;
+  const std::string directory = LogDirectory(name);
+  if (!directory.empty() && files.KindOf(directory) == NameKind::Missing) {
+    r.Line("    the directory " + Bracketed(directory) + " does not exist");
   }
 }
 
@@ -296,8 +301,8 @@ void FileEntry(Report& r, ProgramState& state, std::string_view role, const std:
       r.Line("    does not exist; " + Bracketed(*other) + " does: letter case counts here");
     } else {
       r.Line("    does not exist");
+      DriveLetterHint(r, files, name);
     }
-    if (BeginsWithDriveLetter(name) && !files.TakesDriveLetters()) NotFoundHints(r, files, name, 0);
     return;
   }
   if (count.open_error != 0) {
@@ -755,7 +760,7 @@ int BulletinStep(Report& r, FileSystem& files, const std::string& what, const st
   if (e == 0) {
     r.Line("  " + what + ": written to " + Bracketed(name));
   } else if (e == error::PathNotFound) {
-    r.Line("  " + what + ": " + Bracketed(name) + " cannot be made, a directory of it is missing");
+    r.Line("  " + what + ": " + Bracketed(name) + " cannot be made");
     NotFoundHints(r, files, LogDirectory(name).empty() ? name : LogDirectory(name), e);
   } else if (files.KindOf(name) == NameKind::Directory) {
     r.Line("  " + what + ": " + Bracketed(name) + " is a directory");
@@ -826,9 +831,9 @@ void Outline(Report& r, ProgramState& state, const Findings& f, Foreseen& forese
   }
   if (Stops(r, foreseen, f.status_stop, "the status file")) return;
   if (f.last_transfer_stop != 0) {
-    r.Line("  last transfer line: " + Bracketed(f.last_transfer_line) + " is " +
-           Counted(Length(f.last_transfer_line), "character", "characters") +
-           ", too long to centre in 79 columns");
+    r.Line("  last transfer line: " + Counted(Length(f.last_transfer_line), "character", "characters") +
+           ", too long to centre in 79 columns:");
+    r.Line("    " + Bracketed(f.last_transfer_line));
     r.Line("    (\"Last Successful \", network_name, a blank and characters 25 to 58 of the");
     r.Line("    status file's second field)");
     Stops(r, foreseen, f.last_transfer_stop, "the last transfer line");
@@ -928,7 +933,7 @@ void LogSummary(Report& r, const Calendar& calendar, const Settings& s, const Lo
            " or later");
   } else {
     r.Line("  a trim keeps " + std::to_string(v.kept) + " of the " + Counted(v.records, "record", "records") +
-           " (" + std::to_string(v.kept * 100 / v.records) + "%), from the first dated " + cutoff +
+           " (" + std::to_string(v.kept * 100 / v.records) + "%): from the first of " + cutoff +
            " or later");
   }
   if (v.drops_kept_lines) {
