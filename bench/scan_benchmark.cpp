@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "calendar/calendar.h"
 #include "driver/phases.h"
+#include "calendar/calendar.h"
 #include "driver/program_state.h"
 #include "log/conference_table.h"
+#include "log/transfer_log_scanner.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace {
@@ -128,7 +129,7 @@ Outcome Scan(const std::filesystem::path& log) {
   IndexConferenceNames(state.conferences);
 
   const auto start = std::chrono::steady_clock::now();
-  TransferLogScanner(state);
+  LogScanStep(state);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(), state.totals.grand_out_total,
           state.totals.grand_in_total};

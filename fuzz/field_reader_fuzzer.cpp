@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "fakes.h"
 #include "fuzz_check.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
-#include "text/run_error.h"
 
 namespace xfersum::fuzz {
 namespace {

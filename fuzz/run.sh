@@ -63,7 +63,7 @@ fi
 FLAGS="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
 INCLUDES="-I$ROOT/fuzz/compat -I$ROOT/src -I$ROOT/tests -I$ROOT/fuzz"
 mkdir -p "$BUILD/obj"
-SOURCES=$(ls src/driver/*.cpp src/text/*.cpp src/calendar/*.cpp src/log/*.cpp \
+SOURCES=$(ls src/base/*.cpp src/driver/*.cpp src/text/*.cpp src/calendar/*.cpp src/log/*.cpp \
   src/colour/*.cpp src/bulletin/*.cpp src/platform/posix/*.cpp 2>/dev/null;
   ls src/platform/*.cpp 2>/dev/null || true)
 echo "Building the library for fuzzing in $BUILD ..."

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "fuzz_check.h"
-#include "text/run_error.h"
 #include "text/using_template.h"
 
 namespace xfersum::fuzz {

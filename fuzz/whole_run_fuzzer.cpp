@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "driver/driver.h"
 #include "fakes.h"
 #include "fuzz_check.h"
@@ -60,7 +61,6 @@
 #include "platform/posix/posix_file_system.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
-#include "text/run_error.h"
 
 namespace xfersum::fuzz {
 namespace {

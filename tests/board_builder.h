@@ -56,19 +56,27 @@ struct Board {
   std::string Scratch() const { return Path(LogDir() + "SCRATCH.LOG"); }
   std::string Log() const { return Path(log_file); }
 
-  std::vector<std::string> Settings() const {
-    return {"Mail Traffic", "The Test Board", "TestNet", "STATUS.DAT", "CONF.LST", log_file,
-            "NUL", "NUL", "NUL", "NUL", "NUL", "NUL", std::to_string(keep_days),
-            old_log_name, "N", "COLOURS.CFG"};
+  xfersum::Settings Values() const {
+    xfersum::Settings s = BoardSettings("Mail Traffic");
+    s.status_file = "STATUS.DAT";
+    s.conference_file = "CONF.LST";
+    s.log_file = log_file;
+    s.keep_days = static_cast<std::int16_t>(keep_days);
+    s.old_log_name = old_log_name;
+    s.colour_file = "COLOURS.CFG";
+    return s;
   }
+  // The console of a run of the board that ends with the done line: the
+  // conferences of the list, `out` and `in` messages counted, and what the
+  // rotation reports after the totals (TrimmedLine(), a refusal, nothing).
+  std::string Console(std::int64_t out, std::int64_t in, const std::string& after_totals) const {
+    return CompleteRun(Values(), static_cast<std::int64_t>(conferences.size()), out, in, after_totals);
+  }
+  std::string TrimmedLine() const { return testing::TrimmedLine(Values()); }
 
   void Lay(const std::string& log) const {
-    WriteFile(dir / "xfersum.cfg", CrLf(Settings()));
-    std::vector<std::string> list = {"The Test Board", "Conference list", "Version 6",
-                                     "Sysop: J. Smith", "Node 1:234/5", "Max users 20",
-                                     "Opened 01-01-90", "", "---"};
-    list.insert(list.end(), conferences.begin(), conferences.end());
-    WriteFile(dir / "CONF.LST", CrLf(list));
+    WriteFile(dir / "xfersum.cfg", SettingsFile(Values()));
+    WriteFile(dir / "CONF.LST", ConferenceList(conferences));
     WriteFile(dir / "STATUS.DAT", CrLf(status));
     std::filesystem::create_directories(std::filesystem::path(Log()).parent_path());
     WriteFile(Log(), log);
@@ -80,13 +88,6 @@ struct Board {
 };
 
 // --- Logs --------------------------------------------------------------------
-
-// A dated record: the date in characters 1 to 8, the time, and the
-// direction word from character 26.
-inline std::string DatedLine(const std::string& date, const std::string& time,
-                             const std::string& word) {
-  return date + "  " + time + "       " + word;
-}
 
 // A log whose every line stands as the copy writes it (indented as its
 // kind wants, no blanks at its end, no comma or quote), so that the kept
@@ -108,8 +109,8 @@ struct CopiedForm {
 // kept days begin with `first_kept_day`.
 inline CopiedForm ExchangesOn(const std::vector<std::string>& days,
                               const std::string& first_kept_day, int exchanges) {
-  const std::string exported = "      Messages             12    MAILNEWS";
-  const std::string sysops = "      Messages              3    SYSOPSNT";
+  const std::string exported = MailerMsgs(" 12", "MAILNEWS");
+  const std::string sysops = MailerMsgs("  3", "SYSOPSNT");
   CopiedForm log;
   log.lines.push_back("Transfer log of 1:234/5");
   bool kept = false;
@@ -121,7 +122,7 @@ inline CopiedForm ExchangesOn(const std::vector<std::string>& days,
       }
       char time[16];
       std::snprintf(time, sizeof time, "%02d:%02d:00", 8 + n / 60, n % 60);
-      log.lines.push_back(DatedLine(day, time, "Export"));
+      log.lines.push_back(Dated(day, "Export", time));
       log.lines.push_back(exported);
       log.lines.push_back(sysops);
       log.lines.push_back("       Bundle " + day + " " + std::to_string(n) + " sent to 1:234/5");
@@ -162,7 +163,7 @@ inline std::map<std::string, int> RecordsOf(const std::string& path) {
 inline std::string MailerRecord(int n) {
   char time[16];
   std::snprintf(time, sizeof time, "12:%02d:%02d", n / 60 % 60, n % 60);
-  return DatedLine("07-05-91", time, "Poll by the mailer record " + std::to_string(n)) + "\r\n";
+  return Dated("07-05-91", "Poll by the mailer record " + std::to_string(n), time) + "\r\n";
 }
 
 // Writes the whole record in one write, as a mailer writes a record.

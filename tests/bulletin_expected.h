@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace xfersum::testing {
 
 // The colour sequence a bulletin uses for slot k (1..32).
@@ -30,15 +32,8 @@ inline std::string DefaultColour(int slot) {
 inline const std::string kClear = "\x1b[2J";
 inline const std::string kReset = "\x1b[0m";
 
-inline std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 inline std::string Bytes(std::size_t n, int code) {
   return std::string(n, static_cast<char>(code));
-}
-
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
 }
 
 inline const std::string kEquals = std::string(79, '=');

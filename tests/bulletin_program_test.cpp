@@ -8,37 +8,18 @@
 
 #include "bulletin_expected.h"
 #include "program_run.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
 using namespace testing;
 
-// A dated record of the log: the date in columns 1-8, the direction in 26-31.
-std::string Dated(const std::string& date, const std::string& direction) {
-  return date + " 09:00:00" + Blanks(8) + direction;
-}
-
-// A Messages record, indented as the network software writes it: the count
-// in columns 21-23 and the conference in 28-35 of the record.
-std::string Messages(const std::string& count, const std::string& conference) {
-  return Blanks(6) + "Messages" + Blanks(12) + count + " to " + conference;
-}
-
-std::string SettingsFile(const std::array<std::string, 6>& bulletins) {
-  return CrLf({"Transfer Summary", "Example BBS", "TESTNET", "status.dat", "confs.lst",
-               "transfer.log", bulletins[0], bulletins[1], bulletins[2], bulletins[3], bulletins[4],
-               bulletins[5], "0", "transfer.old", "N", "colors.dat"});
-}
-
-const std::vector<std::string> kListHeader = {
-    "Conference list", "Example BBS", "Board software 1.0", "Updated 03-01-91", "Sysop Example",
-    "Node 1:100/1",    "Conferences follow", "Number Name", "------ ----"};
-
-std::vector<std::string> ConferenceList(const std::vector<std::string>& conferences) {
-  std::vector<std::string> lines = kListHeader;
-  lines.insert(lines.end(), conferences.begin(), conferences.end());
-  return lines;
+// The board's settings, with its six bulletin names as given.
+Settings BoardWithBulletins(const std::array<std::string, 6>& bulletins) {
+  Settings s = BoardSettings("Transfer Summary", "Example BBS", "TESTNET");
+  NameBulletins(s, bulletins);
+  return s;
 }
 
 // Characters 25 to 58 of the status file's second line describe the last
@@ -52,29 +33,25 @@ const std::string kLastTransferLine = "Last Successful TESTNET Hub 1:100/200 at 
 // 03-15-91, with an older exchange that counts nothing.
 TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
   TempDir dir;
-  WriteFile(dir / "xfersum.cfg", SettingsFile({"summary.ans", "summary.asc", "last.ans", "last.asc",
-                                           "graph.ans", "graph.asc"}));
-  WriteFile(dir / "confs.lst",
-            CrLf(ConferenceList({"0001GENERAL General talk", "0002TECHTALKTechnical talk"})));
+  const Settings settings = BoardWithBulletins(
+      {"summary.ans", "summary.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"});
+  WriteFile(dir / "xfersum.cfg", SettingsFile(settings));
+  WriteFile(dir / "confs.lst", ConferenceList({"0001GENERAL General talk", "0002TECHTALKTechnical talk"}));
   WriteFile(dir / "status.dat", kStatus);
   WriteFile(dir / "transfer.log",
-            CrLf({Dated("03-10-91", "Export"), Messages("  9", "GENERAL "), "Session ended",
-                  Dated("03-12-91", "Export"), Messages("  3", "GENERAL "), "Session ended",
-                  Dated("03-12-91", "Import"), Messages(" 12", "GENERAL "), "Session ended",
-                  Dated("03-13-91", "Import"), Messages("  5", "GENERAL "), "Session ended",
-                  Dated("03-14-91", "Export"), Messages("  1", "GENERAL "), "Session ended",
-                  Dated("03-15-91", "Export"), Messages("  7", "GENERAL "), "Session ended",
-                  Dated("03-15-91", "Import"), Messages(" 20", "GENERAL "),
-                  Messages("  2", "TECHTALK"), "Session ended"}));
+            CrLf({Dated("03-10-91", "Export"), MailerMsgs("  9", "GENERAL "), "Session ended",
+                  Dated("03-12-91", "Export"), MailerMsgs("  3", "GENERAL "), "Session ended",
+                  Dated("03-12-91", "Import"), MailerMsgs(" 12", "GENERAL "), "Session ended",
+                  Dated("03-13-91", "Import"), MailerMsgs("  5", "GENERAL "), "Session ended",
+                  Dated("03-14-91", "Export"), MailerMsgs("  1", "GENERAL "), "Session ended",
+                  Dated("03-15-91", "Export"), MailerMsgs("  7", "GENERAL "), "Session ended",
+                  Dated("03-15-91", "Import"), MailerMsgs(" 20", "GENERAL "),
+                  MailerMsgs("  2", "TECHTALK"), "Session ended"}));
 
   const RunResult run = RunProgramIn(dir.path(), "1991-03-15");
   ASSERT_EQ(run.exit_status, 0);
-  const std::string bulletin_lines =
-      std::string("\r\n") + "Printing Bulletins             " + "  ANSI Done " + " ASCII Done " +
-      "\r\n" + "\r\n" + "Printing Last Transfer files   " + "  ANSI Done " + " ASCII Done " +
-      "\r\n" + "\r\n" + "Printing Usage Graphs          " + "  ANSI Done  " + " ASCII Done " +
-      "\r\n" + "\r\n" + "  *** XFERSUM DONE! ***\r\n";
-  EXPECT_TRUE(run.console.ends_with(bulletin_lines)) << run.console;
+  // OUT 3 + 1 + 7, IN 12 + 5 + 20 + 2 over the window.
+  EXPECT_EQ(run.console, CompleteRun(settings, 2, 11, 39));
 
   // "Transfer Summary" is 16 bytes: 39 - 8 blanks; "Example BBS" 11: 39 - 5.
   const std::string totals_counts = "|     3   12  |    0    5  |    1    0  |    7   22  |";
@@ -110,30 +87,28 @@ TEST(BulletinProgram, SummaryExampleWritesAllSixBulletins) {
 // a NUL behind a directory, and old bulletins that are longer than the new.
 TEST(BulletinProgram, GraphExampleSkippedNamesAndReplacedFiles) {
   TempDir dir;
-  WriteFile(dir / "xfersum.cfg",
-            SettingsFile({"nul", "NULLS.TXT", "last.ans", "last.asc", "out\\NUL", "graph.asc"}));
+  const Settings settings =
+      BoardWithBulletins({"nul", "NULLS.TXT", "last.ans", "last.asc", "out\\NUL", "graph.asc"});
+  WriteFile(dir / "xfersum.cfg", SettingsFile(settings));
   ASSERT_EQ(std::system(("mkdir '" + (dir / "out") + "'").c_str()), 0);
   const std::string old_bulletin = std::string(20000, 'x');
   WriteFile(dir / "last.ans", old_bulletin);
   WriteFile(dir / "last.asc", old_bulletin);
   WriteFile(dir / "graph.asc", old_bulletin);
-  WriteFile(dir / "confs.lst",
-            CrLf(ConferenceList({"0001A       Alpha", "0002B       Beta", "0003C       Gamma"})));
+  WriteFile(dir / "confs.lst", ConferenceList({"0001A       Alpha", "0002B       Beta", "0003C       Gamma"}));
   WriteFile(dir / "status.dat", kStatus);
   // OUT 4, 3, 1 all today; IN 6, 3, 1 of which 2, 2, 1 today.
   WriteFile(dir / "transfer.log",
-            CrLf({Dated("03-14-91", "Import"), Messages("  4", "A"), Messages("  1", "B"),
-                  "Session ended", Dated("03-15-91", "Export"), Messages("  4", "A"),
-                  Messages("  3", "B"), Messages("  1", "C"), "Session ended",
-                  Dated("03-15-91", "Import"), Messages("  2", "A"), Messages("  2", "B"),
-                  Messages("  1", "C"), "Session ended"}));
+            CrLf({Dated("03-14-91", "Import"), MailerMsgs("  4", "A"), MailerMsgs("  1", "B"),
+                  "Session ended", Dated("03-15-91", "Export"), MailerMsgs("  4", "A"),
+                  MailerMsgs("  3", "B"), MailerMsgs("  1", "C"), "Session ended",
+                  Dated("03-15-91", "Import"), MailerMsgs("  2", "A"), MailerMsgs("  2", "B"),
+                  MailerMsgs("  1", "C"), "Session ended"}));
 
   const RunResult run = RunProgramIn(dir.path(), "1991-03-15");
   ASSERT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.console.find(std::string("\r\n") + "Printing Bulletins             " +
-                             "   No ANSI  " + "  No ASCII  " + "\r\n"),
-            std::string::npos)
-      << run.console;
+  // OUT 8, IN 10 over the window; both summary versions left out.
+  EXPECT_EQ(run.console, CompleteRun(settings, 3, 8, 10));
   EXPECT_FALSE(FileExists(dir / "nul"));
   EXPECT_FALSE(FileExists(dir / "NULLS.TXT"));
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "bulletin/bulletin_common.h"
+#include "bulletin/startup_strings.h"
 #include "bulletin_expected.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
-#include "driver/startup_strings.h"
 #include "fakes.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {
@@ -138,7 +138,7 @@ TEST(SummaryBulletin, TablesFromTheCounts) {
     Board b;
     for (const Conference& conf : c.conferences) b.Add(conf);
 
-    SummaryBulletin(b.state);
+    SummaryBulletinStep(b.state);
 
     SummaryPage page{Blanks(32), "TRANSFER REPORT", Blanks(34), "Example BBS", kDateHeader,
                      c.rows, {"   Totals   ", c.totals_counts, c.grand_totals},
@@ -179,7 +179,7 @@ TEST(LastTransferBulletin, BoxWithTodaysCounts) {
     b.state.last_transfer.LastTransferLine = line;
     b.state.last_transfer.LastTransferPad = Blanks(14);
 
-    LastTransferBulletin(b.state);
+    LastTransferBulletinStep(b.state);
 
     const LastTransferBox box{Blanks(14), line, c.received_text, c.sent_text};
     EXPECT_EQ(b.File("LAST.ANS"), ExpectedLastTransferAnsi(box, SlotMarker)) << "case: " << c.name;
@@ -198,7 +198,7 @@ TEST(LastTransferBulletin, ExampleBoardCountLines) {
   b.Add({"GENERAL ", {0, 0, 0, 0, 0, 0, 12, 5}});
   b.state.last_transfer.LastTransferLine = "Last Successful X ";
   b.state.last_transfer.LastTransferPad = Blanks(30);
-  LastTransferBulletin(b.state);
+  LastTransferBulletinStep(b.state);
   const std::string plain = b.File("LAST.ASC");
   EXPECT_NE(plain.find("\r\n" + Blanks(22) + "Daily total messages received:  5 \r\n"),
             std::string::npos);
@@ -251,7 +251,7 @@ TEST(UsageGraphBulletin, PercentagesAndBars) {
     Board b;
     for (const Totals& t : c.conferences) b.AddTotals(t.name, t.out, t.in);
 
-    UsageGraphBulletin(b.state);
+    UsageGraphBulletinStep(b.state);
 
     const GraphPage page{Blanks(34), "Example BBS", c.rows};
     EXPECT_EQ(b.File("GRAPH.ANS"), ExpectedGraphAnsi(page, SlotMarker)) << "case: " << c.name;
@@ -270,7 +270,7 @@ TEST(UsageGraphBulletin, ExampleBoardBarAreaOfB) {
   b.AddTotals("A", 4, 6);
   b.AddTotals("B", 3, 3);
   b.AddTotals("C", 1, 1);
-  UsageGraphBulletin(b.state);
+  UsageGraphBulletinStep(b.state);
   const std::string ansi = b.File("GRAPH.ANS");
   EXPECT_NE(ansi.find(SlotMarker(30) + Bytes(28, 219) + Blanks(29) + kReset + "\r\n"),
             std::string::npos);
@@ -289,7 +289,7 @@ TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
     b.AddTotals("A", 200, 0);
     b.AddTotals("B", -1, 0);
     b.state.settings.graph_ansi_file = "nul";
-    UsageGraphBulletin(b.state);
+    UsageGraphBulletinStep(b.state);
     const GraphPage page{Blanks(34),
                          "Example BBS",
                          {{"A", "  0.0% ", 0, "100.5% ", 57, 57},  // 200/199
@@ -302,7 +302,7 @@ TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
     b.AddTotals("A", 200, 0);
     b.AddTotals("B", -1, 0);
     try {
-      UsageGraphBulletin(b.state);
+      UsageGraphBulletinStep(b.state);
       ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), error::IllegalFunctionCall);
@@ -322,11 +322,11 @@ TEST(Bulletins, FileNamesBeginningWithNulAreLeftOut) {
     std::string ansi_done;
   };
   const Phase phases[] = {
-      {"Printing Bulletins             ", SummaryBulletin, &Settings::summary_ansi_file,
+      {"Printing Bulletins             ", SummaryBulletinStep, &Settings::summary_ansi_file,
        &Settings::summary_ascii_file, "  ANSI Done "},
-      {"Printing Last Transfer files   ", LastTransferBulletin, &Settings::last_ansi_file,
+      {"Printing Last Transfer files   ", LastTransferBulletinStep, &Settings::last_ansi_file,
        &Settings::last_ascii_file, "  ANSI Done "},
-      {"Printing Usage Graphs          ", UsageGraphBulletin, &Settings::graph_ansi_file,
+      {"Printing Usage Graphs          ", UsageGraphBulletinStep, &Settings::graph_ansi_file,
        &Settings::graph_ascii_file, "  ANSI Done  "},
   };
   struct Case {

@@ -1,12 +1,13 @@
 // The colour phases on fakes: which slots they fill and what they say.
 #include <gtest/gtest.h>
 
+#include "base/run_error.h"
 #include "colour/ansi_colour_code.h"
 #include "colour/colour_scheme.h"
 #include "colour/default_colours.h"
+#include "driver/phases.h"
 #include "driver/program_state.h"
 #include "fakes.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {
@@ -21,7 +22,7 @@ TEST(ColourPhases, ColourFileSetsEachSlotFromItsRecord) {
   fake.files.files["colors.dat"] = file;
   ProgramState state(fake.host);
   state.settings.colour_file = "colors.dat";
-  ColourFilePhase(state);
+  ColourFileStep(state);
   EXPECT_TRUE(state.error_trap_armed);
   for (int slot = 1; slot <= 32; ++slot) {
     EXPECT_EQ(state.colours.slots[slot], slot == 12 ? "\x1b[5;37;41m" : "\x1b[1;31;44m") << slot;
@@ -35,7 +36,7 @@ TEST(ColourPhases, DefaultSchemeAndItsLine) {
     FakeHost fake;
     ProgramState state(fake.host);
     state.settings.use_colour_file = setting;
-    DefaultColourPhase(state);
+    DefaultColourStep(state);
     EXPECT_EQ(fake.console.out, std::string(setting[0] == 'B' ? "" : "\r\n") + "Using default colors\r\n");
     for (int slot = 1; slot <= 32; ++slot) {
       EXPECT_EQ(state.colours.slots[slot], AnsiColourCode(DefaultColours()[slot].foreground,
@@ -53,7 +54,7 @@ TEST(ColourPhases, MissingFileIsMarkedForTheFallback) {
   ProgramState state(fake.host);
   state.settings.colour_file = "colors.dat";
   try {
-    ColourFilePhase(state);
+    ColourFileStep(state);
     ADD_FAILURE() << "a missing colour file must raise 53";
   } catch (const RunError& e) {
     EXPECT_EQ(e.number(), error::FileNotFound);

@@ -12,38 +12,32 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::FatalReport;
 using testing::FileExists;
 using testing::RunProgramIn;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::string kBanner =
-    "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-    "               Compiled on 07/05/91\r\n"
-    "Running on Colour Board for ColourNet Network\r\n";
-
-const std::string kStop =
-    "STOP in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-
-std::string Fatal(int number) {
-  return "Unrecoverable program error-- " + std::to_string(number) +
-         " \r\n  Closing all open files and \r\n  halting program execution\r\n\r\n\r\n" + kStop;
+// A complete small board: one conference, an empty log, a status file, and
+// the summary bulletin written so a test can see whether the bulletins
+// were reached.
+Settings ColourBoard(const std::string& use_colour_file, const std::string& colour_file = "colors.dat") {
+  Settings s = testing::BoardSettings("Colour Test", "Colour Board", "ColourNet");
+  s.summary_ansi_file = "summary.ans";
+  s.summary_ascii_file = "summary.asc";
+  s.use_colour_file = use_colour_file;
+  s.colour_file = colour_file;
+  return s;
 }
 
-// A complete small board: one conference, an empty log, a status file, and
-// the summary bulletin's plain version written so a test can see whether
-// the bulletins were reached.
-void LayOutBoard(const TempDir& dir, const std::string& use_colour_file,
-                 const std::string& colour_file = "colors.dat") {
-  WriteFile(dir / "xfersum.cfg",
-            CrLf({"Colour Test", "Colour Board", "ColourNet", "status.dat", "confs.lst",
-                  "transfer.log", "summary.ans", "summary.asc", "NUL", "NUL", "NUL", "NUL", "0",
-                  "transfer.old", use_colour_file, colour_file}));
-  WriteFile(dir / "confs.lst", CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9",
-                                     "    GENERAL "}));
+void LayOutBoard(const TempDir& dir, const Settings& settings) {
+  WriteFile(dir / "xfersum.cfg", testing::SettingsFile(settings));
+  WriteFile(dir / "confs.lst", testing::ConferenceList({"    GENERAL "}));
   WriteFile(dir / "transfer.log", "");
   WriteFile(dir / "status.dat", CrLf({"x", "01-01-91 12:00:00 Polled Hub 1:2/3"}));
 }
+
+const std::string kBanner = testing::Banner(ColourBoard("N"));
 
 std::string ColourFile(int records) {
   std::string text;
@@ -51,18 +45,13 @@ std::string ColourFile(int records) {
   return text;
 }
 
-// The console from the banner up to the conference count label.
-std::string ColourPart(const std::string& console) {
-  return console.substr(0, console.find("\r\nCounting conferences"));
-}
-
 TEST(ColourProgram, ChoiceByTheFirstLetter) {
   struct Case {
     const char* setting;
     std::string expected;  // after the banner
   };
-  const std::string from_file = "\r\nRetrieving data from COLORS.DAT    Done \r\n";
-  const std::string defaults = "\r\nUsing default colors\r\n";
+  const std::string from_file = testing::ColourFileLines("colors.dat");
+  const std::string defaults = testing::kDefaultColours;
   const std::string defaults_b = "Using default colors\r\n";
   const Case cases[] = {
       {"Y", from_file},      {"yes", from_file},   {"y", from_file},      {"N", defaults},
@@ -71,13 +60,12 @@ TEST(ColourProgram, ChoiceByTheFirstLetter) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    LayOutBoard(dir, c.setting);
+    const Settings settings = ColourBoard(c.setting);
+    LayOutBoard(dir, settings);
     WriteFile(dir / "colors.dat", ColourFile(32));
     auto run = RunProgramIn(dir.path(), "1991-07-05");
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(ColourPart(run.console), kBanner + c.expected) << "case: " << c.setting;
-    EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos)
-        << "case: " << c.setting;
+    EXPECT_EQ(run.console, testing::CompleteRun(settings, 1, 0, 0, "", c.expected)) << "case: " << c.setting;
     // The colour file's hred on blue reaches the ANSI bulletin; the
     // built-in scheme paints the top rule red on white.
     const std::string ansi = testing::ReadFile(dir / "summary.ans");
@@ -89,34 +77,34 @@ TEST(ColourProgram, ChoiceByTheFirstLetter) {
 
 TEST(ColourProgram, MissingColourFileFallsBackToDefaults) {
   TempDir dir;
-  LayOutBoard(dir, "Y", "Colors.Dat");
+  const Settings settings = ColourBoard("Y", "Colors.Dat");
+  LayOutBoard(dir, settings);
   auto run = RunProgramIn(dir.path(), "1991-07-05");
-  EXPECT_EQ(ColourPart(run.console),
-            kBanner + "\r\nColors.Dat file not found  Using default colors\r\n");
-  EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos);
+  EXPECT_EQ(run.console, testing::CompleteRun(settings, 1, 0, 0, "",
+                                              "\r\nColors.Dat file not found  Using default colors\r\n"));
   EXPECT_TRUE(FileExists(dir / "summary.asc"));
 }
 
 TEST(ColourProgram, ErrorAfterTheFallbackIsFatal) {
   TempDir dir;
-  LayOutBoard(dir, "Y");
+  LayOutBoard(dir, ColourBoard("Y"));
   unlink((dir / "confs.lst").c_str());
   auto run = RunProgramIn(dir.path(), "1991-07-05");
   EXPECT_TRUE(std::regex_match(
       run.console, std::regex(kBanner + "\r\ncolors.dat file not found  Using default colors\r\n"
-                                        "\r\nCounting conferences     " + Fatal(53))))
+                                        "\r\nCounting conferences     " + FatalReport(53))))
       << run.console;
   EXPECT_EQ(run.exit_status, 0);
 }
 
 TEST(ColourProgram, ShortColourFileIsFatal) {
   TempDir dir;
-  LayOutBoard(dir, "Y");
+  LayOutBoard(dir, ColourBoard("Y"));
   WriteFile(dir / "colors.dat", ColourFile(31));
   auto run = RunProgramIn(dir.path(), "1991-07-05");
   EXPECT_TRUE(std::regex_match(
       run.console,
-      std::regex(kBanner + "\r\nRetrieving data from COLORS.DAT   " + Fatal(62))))
+      std::regex(kBanner + "\r\nRetrieving data from COLORS.DAT   " + FatalReport(62))))
       << run.console;
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(FileExists(dir / "summary.asc"));
@@ -124,21 +112,19 @@ TEST(ColourProgram, ShortColourFileIsFatal) {
 
 TEST(ColourProgram, EmptyColourFileNameIsFatal) {
   TempDir dir;
-  LayOutBoard(dir, "Y", "");
+  LayOutBoard(dir, ColourBoard("Y", ""));
   auto run = RunProgramIn(dir.path(), "1991-07-05");
-  EXPECT_TRUE(std::regex_match(run.console, std::regex(kBanner + Fatal(52)))) << run.console;
+  EXPECT_TRUE(std::regex_match(run.console, std::regex(kBanner + FatalReport(52)))) << run.console;
 }
 
 TEST(ColourProgram, DefaultSchemeErrorsUseTheirOwnMessage) {
   TempDir dir;
-  LayOutBoard(dir, "N");
+  LayOutBoard(dir, ColourBoard("N"));
   unlink((dir / "confs.lst").c_str());
   auto run = RunProgramIn(dir.path(), "1991-07-05");
-  EXPECT_TRUE(std::regex_match(
-      run.console,
-      std::regex(kBanner + "\r\nUsing default colors\r\n\r\nCounting conferences     \r\n"
-                           "File not found in line No line number in module XFERSUM  at address "
-                           "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+  EXPECT_TRUE(std::regex_match(run.console,
+                               std::regex(kBanner + testing::kDefaultColours + "\r\nCounting conferences     \r\n" +
+                                          testing::StopLine("File not found"))))
       << run.console;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -145,7 +146,8 @@ std::string SettingLine(int position, const std::string& name, const std::string
 
 TEST(CommandLine, HelpAndVersionPrintAndTouchNoFile) {
   const std::string usage = "Usage: xfersum [-C DIR] [--exit-code] [--check | --help | --version]";
-  const std::string version = "XFERSUM v1.32 by the XFERSUM authors";
+  // The version line: the program's version and its authors' credit.
+  const std::string version = std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit;
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -189,8 +191,7 @@ TEST(CommandLine, ArgumentsThatDoNotBeginWithADashGiveAPlainRun) {
   for (const auto& args : arg_lists) {
     Board b;  // no settings file: a run stops with the stop report
     const std::string out = b.Run(args);
-    EXPECT_NE(out.find("\r\nFile not found in line No line number in module XFERSUM  at address "),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_match(out, std::regex("\r\n" + testing::StopLine("File not found"))))
         << "args: " << args.size() << "\n"
         << out;
     EXPECT_EQ(b.exit_status, 0) << "args: " << args.size();

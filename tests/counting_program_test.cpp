@@ -25,20 +25,21 @@
 namespace xfersum {
 namespace {
 
+using testing::BoardSettings;
+using testing::ConferenceList;
 using testing::CrLf;
 using testing::Dated;
 using testing::Msgs;
 
-// The board's files. The bulletins go to the NUL device, which the
+// The board's settings: the bulletins go to the NUL device, which the
 // bulletin phases leave alone, and the log is not trimmed.
+const Settings kFixtureSettings = BoardSettings();
+
+// The board's files.
 std::map<std::string, std::string> FixtureBoard() {
   std::map<std::string, std::string> files;
-  files["xfersum.cfg"] = CrLf({"Transfer Statistics", "The Test Board", "TestNet", "status.dat",
-                               "confs.lst", "transfer.log", "NUL", "NUL", "NUL", "NUL", "NUL",
-                               "NUL", "0", "transfer.old", "N", "colors.dat"});
-  files["confs.lst"] = CrLf({
-      "The Test Board", "Conference list", "Version 6", "Sysop: J. Smith", "Node 1:234/5",
-      "Max users 20", "Opened 01-01-90", "", "---",
+  files["xfersum.cfg"] = testing::SettingsFile(kFixtureSettings);
+  files["confs.lst"] = ConferenceList({
       "001 GENERAL  General chat",    // 1
       "002 SYSOPS   Sysop area",      // 2
       "003 NETMAIL  Net mail",        // 3
@@ -104,20 +105,14 @@ const std::array<std::array<std::int32_t, 9>, 7> kExpectedCounts = {{
 // The console lines of the conference and scan phases for this board; the
 // last-transfer phase writes nothing.
 const std::string kCountingLines =
-    "\r\nCounting conferences      6  Found\r\n"
-    "\r\nGetting conference names from CONFS.LST    Done\r\n"
-    "\r\nCounting messages in TRANSFER.LOG   \r\n"
-    "  Messages Out:  40   Messages In:  79 \r\n";
+    testing::ConferenceLines(kFixtureSettings, 6) + testing::ScanLines(kFixtureSettings, 40, 79);
 
 TEST(CountingProgram, RunOnAFixtureBoardPrintsCountsNamesAndTotals) {
   testing::TempDir dir;
   for (const auto& [name, bytes] : FixtureBoard()) testing::WriteFile(dir / name, bytes);
   const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05");
   EXPECT_EQ(run.exit_status, 0);
-  const std::size_t at = run.console.find(kCountingLines);
-  ASSERT_NE(at, std::string::npos) << run.console;
-  // The counting lines follow the colour phase directly.
-  EXPECT_EQ(run.console.rfind("Using default colors\r\n", at) + 22, at) << run.console;
+  EXPECT_EQ(run.console, testing::CompleteRun(kFixtureSettings, 6, 40, 79));
   // keep_days 0: the log is left as it was.
   EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), FixtureBoard()["transfer.log"]);
 }
@@ -131,16 +126,19 @@ using Counts = std::array<std::array<std::int32_t, 9>, 4>;
 
 const std::vector<std::string> kExchangeConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL "};
 
-// A board whose only bulletin is the plain summary, with the log
-// `transfer.log` and `keep_days` as given.
+// The settings of a board whose only bulletin is the plain summary.
+Settings ExchangeSettings(int keep_days) {
+  Settings s = BoardSettings();
+  s.summary_ascii_file = "summary.asc";
+  s.keep_days = static_cast<std::int16_t>(keep_days);
+  return s;
+}
+
+// That board, with the log `transfer.log` as given.
 void LayExchangeBoard(const testing::TempDir& dir, const std::string& log, int keep_days) {
-  testing::WriteFile(dir / "xfersum.cfg",
-                     CrLf({"Transfer Statistics", "The Test Board", "TestNet", "status.dat", "confs.lst",
-                           "transfer.log", "NUL", "summary.asc", "NUL", "NUL", "NUL", "NUL",
-                           std::to_string(keep_days), "transfer.old", "N", "colors.dat"}));
+  testing::WriteFile(dir / "xfersum.cfg", testing::SettingsFile(ExchangeSettings(keep_days)));
   testing::WriteFile(dir / "confs.lst",
-                     CrLf({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "001 GENERAL  chat",
-                           "002 SYSOPS   sysops", "003 NETMAIL  mail"}));
+                     ConferenceList({"001 GENERAL  chat", "002 SYSOPS   sysops", "003 NETMAIL  mail"}));
   testing::WriteFile(dir / "status.dat", CrLf({"Status", "Last transfer completed:07-05-91 21:55:10 OK"}));
   testing::WriteFile(dir / "transfer.log", log);
 }
@@ -244,16 +242,17 @@ TEST(CountingProgram, EveryDatedLineStartsAnExchange) {
         for (int k = 1; k <= 8; ++k) (k % 2 == 1 ? out : in) += c.counts[i][k];
         rows += SummaryRowOf(kExchangeConferences[i - 1], c.counts[i]);
       }
-      const std::string totals = "\r\nCounting messages in TRANSFER.LOG   \r\n  Messages Out:  " +
-                                 std::to_string(out) + "   Messages In:  " + std::to_string(in) + " \r\n";
       for (const int keep_days : {0, 3}) {
+        const Settings settings = ExchangeSettings(keep_days);
         const std::string name = std::string(c.name) + (between ? ", a line between" : "") + ", keep_days " +
                                  std::to_string(keep_days);
         testing::TempDir dir;
         LayExchangeBoard(dir, log, keep_days);
         const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05", "-u COMSPEC ");
         EXPECT_EQ(run.exit_status, 0) << "case: " << name;
-        EXPECT_NE(run.console.find(totals), std::string::npos) << "case: " << name << "\n" << run.console;
+        EXPECT_EQ(run.console,
+                  testing::CompleteRun(settings, 3, out, in, keep_days > 0 ? testing::TrimmedLine(settings) : ""))
+            << "case: " << name;
         EXPECT_NE(testing::ReadFile(dir / "summary.asc").find(rows), std::string::npos)
             << "case: " << name << "\n" << testing::ReadFile(dir / "summary.asc");
         if (keep_days == 0) {
@@ -263,8 +262,6 @@ TEST(CountingProgram, EveryDatedLineStartsAnExchange) {
           EXPECT_EQ(testing::ReadFile(dir / "transfer.log"), TrimmedByTheRules(lines, kept_days))
               << "case: " << name;
           EXPECT_EQ(testing::ReadFile(dir / "transfer.old"), log) << "case: " << name;
-          EXPECT_NE(run.console.find("\r\nTrimmed TRANSFER.LOG to  3  days in length\r\n"), std::string::npos)
-              << "case: " << name << "\n" << run.console;
         }
       }
     }
@@ -286,10 +283,7 @@ TEST(CountingProgram, ALongLogCountsAsItsCopies) {
   for (const auto& [name, bytes] : board) testing::WriteFile(dir / name, bytes);
   const testing::RunResult run = testing::RunProgramIn(dir.path(), "1991-07-05");
   EXPECT_EQ(run.exit_status, 0);
-  const std::string totals = "\r\nCounting messages in TRANSFER.LOG   \r\n  Messages Out:  " +
-                             std::to_string(40 * Copies) + "   Messages In:  " + std::to_string(79 * Copies) +
-                             " \r\n";
-  EXPECT_NE(run.console.find(totals), std::string::npos) << run.console;
+  EXPECT_EQ(run.console, testing::CompleteRun(kFixtureSettings, 6, 40 * Copies, 79 * Copies));
 }
 
 TEST(CountingProgram, CountsPerConferenceAndCategory) {
@@ -297,11 +291,11 @@ TEST(CountingProgram, CountsPerConferenceAndCategory) {
   fake.files.files = FixtureBoard();
   ProgramState state(fake.host);
   ReadSettings(state);
-  CalendarPhase(state);
-  CountConferences(state);
-  ReadConferenceNames(state);
-  TransferLogScanner(state);
-  ReadLastTransfer(state);
+  CalendarStep(state);
+  CountConferencesStep(state);
+  ConferenceNamesStep(state);
+  LogScanStep(state);
+  LastTransferStep(state);
   EXPECT_EQ(fake.console.out, kCountingLines);
 
   const ConferenceTable& t = state.conferences;

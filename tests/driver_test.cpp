@@ -1,44 +1,44 @@
 // The driver and the settings: start-up, banner, stop report, settings.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <regex>
 
+#include "base/run_error.h"
+#include "bulletin/startup_strings.h"
 #include "driver/driver.h"
 #include "driver/program_state.h"
 #include "driver/settings.h"
-#include "driver/startup_strings.h"
 #include "fakes.h"
-#include "text/run_error.h"
+#include "test_support.h"
 
 namespace xfersum {
 namespace {
 
+using testing::ConferenceList;
+using testing::CrLf;
 using testing::FakeHost;
 
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
+// The board of these tests: every bulletin written, the log trimmed to
+// seven days.
+Settings DriverBoard() {
+  Settings s = testing::BoardSettings("My Board Stats", "The Board", "NetMail");
+  testing::NameBulletins(s, {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"});
+  s.keep_days = 7;
+  return s;
 }
 
-// A settings file of sixteen lines; `title` and `keep_days` vary.
-std::string SettingsFile(const std::string& title = "My Board Stats",
-                         const std::string& keep_days = "7") {
-  return Lines({title, "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log",
-                "sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc",
-                keep_days, "transfer.old", "N", "colors.dat"});
+// Its settings file, with the lines of the title and of keep_days as given.
+std::string SettingsFile(const std::string& title = "My Board Stats", const std::string& keep_days = "7") {
+  std::vector<std::string> lines = testing::SettingsLines(DriverBoard());
+  lines[0] = title;
+  lines[12] = keep_days;
+  return CrLf(lines);
 }
-
-const std::string kBanner =
-    "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-    "               Compiled on 07/05/91\r\n"
-    "Running on The Board for NetMail Network\r\n";
 
 // The stop report of a run-time error: the message and the location suffix.
-std::string StopPattern(const std::string& message) {
-  return "\r\n" + message +
-         " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-}
+std::string StopPattern(const std::string& message) { return "\r\n" + testing::StopLine(message); }
 
 TEST(StartupStrings, ExactBytes) {
   StartupStrings s = BuildStartupStrings();
@@ -160,7 +160,7 @@ TEST(Driver, SettingsErrorsStopBeforeTheBanner) {
       {"fifteen settings", fifteen, "Input past end of file"},
       {"80-byte title", SettingsFile(std::string(80, 'T')), "Illegal function call"},
       {"keep_days of 40000", SettingsFile("T", "40000"), "Overflow"},
-      {"80-byte board name", Lines({"T", std::string(80, 'B')}) + SettingsFile().substr(16),
+      {"80-byte board name", CrLf({"T", std::string(80, 'B')}) + SettingsFile().substr(16),
        "Illegal function call"},
   };
   for (const Case& c : cases) {
@@ -185,25 +185,17 @@ TEST(Driver, KeyPromptOnlyWhenInteractive) {
   EXPECT_EQ(fake.console.key_waits, 1);
 }
 
-TEST(Driver, StopAddressIsStableForTheSameFailure) {
-  FakeHost first, second;
-  RunProgram(first.host);
-  RunProgram(second.host);
-  EXPECT_EQ(first.console.out, second.console.out);
-}
-
+// The banner, then every phase in the order of the phase table, then the
+// done line.
 TEST(Driver, BannerComesBeforeThePhases) {
   FakeHost fake;
   fake.files.files["xfersum.cfg"] = SettingsFile();
-  fake.files.files["confs.lst"] = Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  fake.files.files["confs.lst"] = ConferenceList({});
   fake.files.files["transfer.log"] = "";
-  fake.files.files["status.dat"] = Lines({"x", "y"});
+  fake.files.files["status.dat"] = CrLf({"x", "y"});
   RunProgram(fake.host);
-  EXPECT_EQ(fake.console.out.substr(0, kBanner.size()), kBanner);
-  const std::string done = "\r\n  *** XFERSUM DONE! ***\r\n";
-  ASSERT_GE(fake.console.out.size(), done.size());
-  EXPECT_EQ(fake.console.out.substr(fake.console.out.size() - done.size()), done)
-      << fake.console.out;
+  const Settings s = DriverBoard();
+  EXPECT_EQ(fake.console.out, testing::CompleteRun(s, 0, 0, 0, testing::TrimmedLine(s)));
 }
 
 }  // namespace
@@ -237,18 +229,18 @@ TEST(RunErrorMessages, TableAndUnprintable) {
 TEST(Driver, StopReportWritesOutBufferedBulletin) {
   FakeHost fake;
   std::string settings =
-      Lines({"T", "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log", "NUL", "NUL",
+      CrLf({"T", "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log", "NUL", "NUL",
              "NUL", "NUL", "graph.ans", "NUL", "0", "transfer.old", "N", "colors.dat"});
   fake.files.files["xfersum.cfg"] = settings;
   fake.files.files["confs.lst"] =
-      Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL conference"});
+      ConferenceList({"001 GENERAL conference"});
   // An export of today (07-05-91) with a count of -5 for GENERAL.
-  fake.files.files["transfer.log"] = Lines({
+  fake.files.files["transfer.log"] = CrLf({
       "07-05-91 12:00:00        Export to hub",
       // the count in characters 21 to 23, the name in 28 to 35
       "      Messages            -5     GENERAL",
   });
-  fake.files.files["status.dat"] = Lines({"x", "y"});
+  fake.files.files["status.dat"] = CrLf({"x", "y"});
   RunProgram(fake.host);
   EXPECT_TRUE(std::regex_search(fake.console.out,
                                 std::regex("Printing Usage Graphs          " +
@@ -275,21 +267,34 @@ TEST(Driver, NoKeyPromptWhenOnlyTheOutputIsATerminal) {
 namespace xfersum {
 namespace {
 
-// The same kind of failure in two places of a run (a missing settings file,
-// a missing conference list) shows two different addresses.
+// The address tells failures apart: different failures in one phase (the
+// settings: the file missing, too short, a number out of range), and the
+// same failing operation in two phases (opening a missing file: the
+// settings file, the conference list) each show an address of their own.
 TEST(Driver, StopAddressTellsFailuresApart) {
-  auto address = [](const std::string& console) {
-    const std::size_t at = console.find("at address ");
-    return at == std::string::npos ? std::string() : console.substr(at + 11, 9);
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;
   };
-  FakeHost no_settings;
-  RunProgram(no_settings.host);
-  FakeHost no_conferences;
-  no_conferences.files.files["xfersum.cfg"] = SettingsFile();
-  RunProgram(no_conferences.host);
-  ASSERT_FALSE(address(no_settings.console.out).empty());
-  ASSERT_FALSE(address(no_conferences.console.out).empty()) << no_conferences.console.out;
-  EXPECT_NE(address(no_settings.console.out), address(no_conferences.console.out));
+  std::string fifteen = SettingsFile();
+  fifteen.erase(fifteen.rfind("colors.dat"));
+  const Case cases[] = {
+      {"no settings file", std::nullopt},
+      {"fifteen settings", fifteen},
+      {"keep_days of 40000", SettingsFile("T", "40000")},
+      {"no conference list", SettingsFile()},
+  };
+  std::map<std::string, std::string> seen;  // address -> case
+  for (const Case& c : cases) {
+    FakeHost fake;
+    if (c.settings) fake.files.files["xfersum.cfg"] = *c.settings;
+    RunProgram(fake.host);
+    std::smatch address;
+    ASSERT_TRUE(std::regex_search(fake.console.out, address, std::regex("at address ([0-9A-F]{4}:[0-9A-F]{4})")))
+        << "case: " << c.name << "\n" << fake.console.out;
+    const auto [at, added] = seen.emplace(address[1], c.name);
+    EXPECT_TRUE(added) << "case: " << c.name << " shows the address of " << at->second;
+  }
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/host.h"
 #include "platform/working_directory.h"
-#include "text/run_error.h"
 
 namespace xfersum::testing {
 

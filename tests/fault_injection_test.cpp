@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,25 +27,15 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::Dated;
+using testing::Escaped;
 using testing::FileExists;
 using testing::FixedDateArguments;
+using testing::Msgs;
 using testing::ReadFile;
+using testing::StopLine;
 using testing::TempDir;
 using testing::WriteFile;
-
-// A dated record: the date in characters 1 to 8, the direction word from 26.
-std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
-  std::string r = date + " " + time;
-  r.resize(25, ' ');
-  return r + word;
-}
-
-// A Messages record: the count in characters 21 to 23, the name in 28 to 35.
-std::string Msgs(const std::string& count3, const std::string& name) {
-  std::string r = "Messages";
-  r.resize(20, ' ');
-  return r + count3 + "    " + name;
-}
 
 // A name of the settings as the host spells it.
 std::string HostName(std::string name) {
@@ -60,40 +51,45 @@ constexpr int Conferences = 40;  // a summary bulletin of several KB
 // (keep_days 1: today only) is a few hundred bytes, and `extra_today`
 // further records of one message each for CONF0001 in today's export.
 struct Board {
-  std::string bulletins[6] = {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"};
+  std::array<std::string, 6> bulletins = {"sum.ans", "sum.asc", "last.ans", "last.asc", "graph.ans", "graph.asc"};
   std::string status_file = "status.dat";
   std::string log_file = "transfer.log";
   std::string use_colour_file = "N";
   int extra_today = 0;
   std::string import_count = "  5";  // CONF0003's count in today's import
 
-  std::string Settings() const {
-    return CrLf({"Fault Test", "Fault Board", "FaultNet", status_file, "confs.lst", log_file,
-                 bulletins[0], bulletins[1], bulletins[2], bulletins[3], bulletins[4], bulletins[5],
-                 "1", "transfer.old", use_colour_file, "colors.dat"});
+  xfersum::Settings Values() const {
+    xfersum::Settings s = testing::BoardSettings("Fault Test", "Fault Board", "FaultNet");
+    testing::NameBulletins(s, bulletins);
+    s.status_file = status_file;
+    s.log_file = log_file;
+    s.keep_days = 1;
+    s.use_colour_file = use_colour_file;
+    return s;
   }
+  std::string SettingsFile() const { return testing::SettingsFile(Values()); }
   static std::string ConferenceList() {
-    std::vector<std::string> lines = {"Fault Board", "Conference list", "3", "4", "5", "6", "7", "8", "---"};
+    std::vector<std::string> lines;
     for (int i = 1; i <= Conferences; ++i) {
-      char line[40];
-      std::snprintf(line, sizeof line, "%04dCONF%04d  conference %d", i, i, i);
-      lines.push_back(line);
+      char name[16];
+      std::snprintf(name, sizeof name, "CONF%04d", i);
+      lines.push_back(testing::ConferenceLine(i, name));
     }
-    return CrLf(lines);
+    return testing::ConferenceList(lines);
   }
   std::vector<std::string> TodaysExport() const {
-    std::vector<std::string> lines = {Dated("07-05-91", "09:00:00", "Export of mail"),
+    std::vector<std::string> lines = {Dated("07-05-91", "Export of mail", "09:00:00"),
                                       "   " + Msgs(" 12", "CONF0001"), "   " + Msgs("  3", "CONF0002")};
     for (int i = 0; i < extra_today; ++i) lines.push_back("   " + Msgs("  1", "CONF0001"));
     return lines;
   }
   std::string Log() const {
     std::vector<std::string> lines = {"Transfer log of Fault Board",
-                                      Dated("07-01-91", "08:00:00", "Export of mail"),
+                                      Dated("07-01-91", "Export of mail", "08:00:00"),
                                       "   " + Msgs("  4", "CONF0001")};
     for (const std::string& line : TodaysExport()) lines.push_back(line);
     for (const std::string& line : {std::string("    File Received: NODELIST.A12"),
-                                    Dated("07-05-91", "10:00:00", "Import from hub"),
+                                    Dated("07-05-91", "Import from hub", "10:00:00"),
                                     "   " + Msgs(import_count, "CONF0003"), std::string("     Mail sent to 1:2/3")}) {
       lines.push_back(line);
     }
@@ -109,31 +105,36 @@ struct Board {
       lines.push_back(line);
     }
     lines.push_back("      File Received: NODELIST.A12");
-    lines.push_back(Dated("07-05-91", "10:00:00", "Import from hub"));
+    lines.push_back(Dated("07-05-91", "Import from hub", "10:00:00"));
     lines.push_back("      " + Msgs(import_count, "CONF0003"));
     lines.push_back("       Mail sent to 1:2/3");
     return CrLf(lines);
   }
+  std::string Colours() const {
+    return use_colour_file == "Y" ? testing::ColourFileLines("colors.dat") : testing::kDefaultColours;
+  }
+  // The console up to the conference count's label.
+  std::string ConsoleThroughCountLabel() const {
+    return testing::Banner(Values()) + Colours() + "\r\nCounting conferences     ";
+  }
+  // The console up to the scan's label.
+  std::string ConsoleThroughScanLabel() const {
+    return testing::Banner(Values()) + Colours() + testing::ConferenceLines(Values(), Conferences) +
+           testing::ScanLabel(Values());
+  }
   // The console up to and including the trimming report.
   std::string ConsoleThroughTrimming() const {
-    const std::string colours = use_colour_file == "Y"
-                                    ? "\r\nRetrieving data from COLORS.DAT    Done \r\n"
-                                    : "\r\nUsing default colors\r\n";
-    std::string log_upper = log_file;
-    for (char& c : log_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-           "               Compiled on 07/05/91\r\n"
-           "Running on Fault Board for FaultNet Network\r\n" +
-           colours + "\r\nCounting conferences      " + std::to_string(Conferences) +
-           "  Found\r\n"
-           "\r\nGetting conference names from CONFS.LST    Done\r\n"
-           "\r\nCounting messages in " + log_upper + "   \r\n"
-           "  Messages Out:  " + std::to_string(15 + extra_today) + "   Messages In:  5 \r\n"
-           "\r\nTrimmed " + log_upper + " to  1  days in length\r\n";
+    return testing::Banner(Values()) + Colours() + testing::ConferenceLines(Values(), Conferences) +
+           testing::ScanLines(Values(), 15 + extra_today, 5) + testing::TrimmedLine(Values());
+  }
+  // The console of a normal run.
+  std::string CompleteRun() const {
+    return testing::CompleteRun(Values(), Conferences, 15 + extra_today, 5, testing::TrimmedLine(Values()),
+                                Colours());
   }
 
   void LayOut(const TempDir& dir) const {
-    WriteFile(dir / "xfersum.cfg", Settings());
+    WriteFile(dir / "xfersum.cfg", SettingsFile());
     WriteFile(dir / "confs.lst", ConferenceList());
     WriteFile(dir / HostName(log_file), Log());
     WriteFile(dir / status_file, CrLf({"FaultNet", "07-05-91 10:00:00 Polled the hub with success"}));
@@ -142,16 +143,6 @@ struct Board {
     WriteFile(dir / "colors.dat", colours);
   }
 };
-
-// The stop report of a run-time error message, as a regular expression.
-std::string Stop(const std::string& message) {
-  return message + " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-}
-
-std::string Escaped(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
 
 struct FaultRun {
   std::string console;
@@ -196,8 +187,7 @@ TEST(FaultInjection, NormalRunOfTheBoard) {
   board.LayOut(dir);
   const FaultRun run = RunWithFault(dir, "");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console.substr(0, board.ConsoleThroughTrimming().size()), board.ConsoleThroughTrimming());
-  EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console, board.CompleteRun());
   EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog());
   EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log());
   EXPECT_FALSE(FileExists(dir / "SCRATCH.LOG"));
@@ -220,29 +210,29 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
   const std::string bulletins = "\r\nPrinting Bulletins             ";
   const Case cases[] = {
       {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
-       [](const TempDir&, Board&) {}, bulletins + "\r\n" + Stop("Disk full")},
+       [](const TempDir&, Board&) {}, bulletins + "\r\n" + StopLine("Disk full")},
       {"the plain summary bulletin's name is a directory", "",
        [](const TempDir& dir, Board&) { mkdir((dir / "sum.asc").c_str(), 0777); },
-       bulletins + "  ANSI Done \r\n" + Stop("Path/File access error")},
+       bulletins + "  ANSI Done \r\n" + StopLine("Path/File access error")},
       {"a directory in the bulletin's name is a regular file", "",
        [](const TempDir& dir, Board& b) {
          WriteFile(dir / "plain", "a file, not a directory\r\n");
          b.bulletins[1] = "plain\\sum.asc";
        },
-       bulletins + "  ANSI Done \r\n" + Stop("Path not found")},
+       bulletins + "  ANSI Done \r\n" + StopLine("Path not found")},
       {"the status file is a directory", "",
        [](const TempDir& dir, Board& b) {
          b.status_file = "status.dir";
          mkdir((dir / "status.dir").c_str(), 0777);
        },
-       "\r\n" + Stop("Path/File access error")},
+       "\r\n" + StopLine("Path/File access error")},
   };
   for (const Case& c : cases) {
     TempDir dir;
     Board board;
     board.LayOut(dir);
     c.prepare(dir, board);
-    WriteFile(dir / "xfersum.cfg", board.Settings());
+    WriteFile(dir / "xfersum.cfg", board.SettingsFile());
     const FaultRun run = RunWithFault(dir, c.prelude);
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
     EXPECT_TRUE(std::regex_match(
@@ -266,15 +256,15 @@ TEST(FaultInjection, BeforeTheRotationTheLogStays) {
   const Case cases[] = {
       // The copy outgrows the channel's buffer, so the write fails during
       // the scan, before its totals.
-      {"disk full while the scratch log is written during the scan", 3000, "\r\n" + Stop("Disk full")},
+      {"disk full while the scratch log is written during the scan", 3000, "\r\n" + StopLine("Disk full")},
       // The write fails at the first write-out, in today's export; a count
       // beyond the 32-bit range comes later, in the import. The failure
       // met first is the one the run stops with.
-      {"disk full during the scan, before a count beyond range", 3000, "\r\n" + Stop("Disk full"), "9E9"},
+      {"disk full during the scan, before a count beyond range", 3000, "\r\n" + StopLine("Disk full"), "9E9"},
       // The copy fits in the buffer and fails when it is forced to the
       // disk, after the totals and before the first command.
       {"disk full when the scratch log is forced to the disk", 200,
-       "\r\n  Messages Out:  215   Messages In:  5 \r\n\r\n" + Stop("Disk full")},
+       "\r\n  Messages Out:  215   Messages In:  5 \r\n\r\n" + StopLine("Disk full")},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -283,10 +273,8 @@ TEST(FaultInjection, BeforeTheRotationTheLogStays) {
     board.import_count = c.import_count;
     board.LayOut(dir);
     const FaultRun run = RunWithFault(dir, "ulimit -f 4");
-    const std::string through_label =
-        board.ConsoleThroughTrimming().substr(0, board.ConsoleThroughTrimming().find("\r\n  Messages Out"));
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
-    EXPECT_TRUE(std::regex_match(run.console, std::regex(Escaped(through_label) + c.console_end)))
+    EXPECT_TRUE(std::regex_match(run.console, std::regex(Escaped(board.ConsoleThroughScanLabel()) + c.console_end)))
         << "case: " << c.name << "\n" << run.console;
     EXPECT_EQ(ReadFile(dir / "transfer.log"), board.Log()) << "case: " << c.name;
     EXPECT_FALSE(FileExists(dir / "transfer.old")) << "case: " << c.name;
@@ -324,9 +312,8 @@ TEST(FaultInjection, ReadOnlyDirectory) {
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
     const std::string through = board.ConsoleThroughTrimming();
     if (c.log_there) {
-      const std::string through_label = through.substr(0, through.find("\r\n  Messages Out"));
-      EXPECT_TRUE(std::regex_match(run.console,
-                                   std::regex(Escaped(through_label) + "\r\n" + Stop("Path/File access error"))))
+      EXPECT_TRUE(std::regex_match(run.console, std::regex(Escaped(board.ConsoleThroughScanLabel()) + "\r\n" +
+                                                           StopLine("Path/File access error"))))
           << "case: " << c.name << "\n" << run.console;
       EXPECT_EQ(ReadFile(dir / "ro/transfer.log"), board.Log()) << "case: " << c.name;
       EXPECT_FALSE(FileExists(dir / "ro/SCRATCH.LOG")) << "case: " << c.name;
@@ -334,7 +321,7 @@ TEST(FaultInjection, ReadOnlyDirectory) {
     } else {
       EXPECT_TRUE(std::regex_match(
           run.console, std::regex(Escaped(through) + "\r\nPrinting Bulletins             \r\n" +
-                                  Stop("Path/File access error"))))
+                                  StopLine("Path/File access error"))))
           << "case: " << c.name << "\n" << run.console;
       EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog()) << "case: " << c.name;
       EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log()) << "case: " << c.name;
@@ -354,9 +341,7 @@ TEST(FaultInjection, WithTheColourFileTheReportIsFatal) {
   EXPECT_TRUE(std::regex_match(
       run.console,
       std::regex(Escaped(board.ConsoleThroughTrimming()) +
-                 "\r\nPrinting Bulletins             Unrecoverable program error-- 61 \r\n"
-                 "  Closing all open files and \r\n  halting program execution\r\n\r\n\r\n" +
-                 Stop("STOP"))))
+                 "\r\nPrinting Bulletins             " + testing::FatalReport(61))))
       << run.console;
   EXPECT_EQ(ReadFile(dir / "transfer.log"), board.TrimmedLog());
   EXPECT_EQ(ReadFile(dir / "transfer.old"), board.Log());
@@ -381,18 +366,17 @@ TEST(FaultInjection, ConferenceListGoneBeforeTheSecondPass) {
   testing::RecordingRunLock run_lock;
   Host host{console, files, clock, commands, run_lock};
   Board board;
-  files.files["xfersum.cfg"] = board.Settings();
+  files.files["xfersum.cfg"] = board.SettingsFile();
   files.files["confs.lst"] = Board::ConferenceList();
   files.files["transfer.log"] = board.Log();
   files.files["status.dat"] = CrLf({"FaultNet", "07-05-91 10:00:00 Polled the hub with success"});
 
   RunProgram(host);
 
-  const std::string through = board.ConsoleThroughTrimming();
-  const std::string through_count = through.substr(0, through.find("\r\nGetting conference names"));
   EXPECT_TRUE(std::regex_match(
-      console.out, std::regex(Escaped(through_count) + "\r\nGetting conference names from CONFS.LST    \r\n" +
-                              Stop("File not found"))))
+      console.out, std::regex(Escaped(board.ConsoleThroughCountLabel() + testing::NumberItem(Conferences) +
+                                      " Found\r\n\r\nGetting conference names from CONFS.LST    \r\n") +
+                              StopLine("File not found"))))
       << console.out;
   EXPECT_EQ(files.files["transfer.log"], board.Log());
   EXPECT_EQ(files.files.count("SCRATCH.LOG"), 0u);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,10 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::Dated;
+using testing::Escaped;
+using testing::kDone;
+using testing::MailerMsgs;
 using testing::ReadFile;
 using testing::RunProgramIn;
 using testing::RunResult;
@@ -44,20 +49,6 @@ const char* const kNoComspec = "-u COMSPEC";
 const char* const kGuard = " timeout -k 5 20 env";
 constexpr int kTimedOut = 124;
 
-// A dated record: the date in characters 1 to 8, the direction word from
-// character 26.
-std::string Dated(const std::string& date, const std::string& word) {
-  std::string r = date + " 10:00:00";
-  r.resize(25, ' ');
-  return r + word + " of mail with 1:234/5";
-}
-
-// A Messages line as the mailer writes it: six blanks, then the record with
-// the count in characters 21 to 23 and the name in 28 to 35.
-std::string Msgs(const std::string& count3, const std::string& name8) {
-  return "      Messages            " + count3 + "    " + name8;
-}
-
 std::string Lf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
@@ -66,16 +57,16 @@ std::string Lf(const std::vector<std::string>& lines) {
 
 // Two days before the kept days, outside the four counted days too.
 const std::vector<std::string> kBefore = {
-    "Transfer log of 1:234/5",      Dated("06-27-91", "Export"), Msgs("  5", "MAILNEWS"),
-    "Session ended",                Dated("06-28-91", "Import"), Msgs("  2", "SYSOPSNT"),
+    "Transfer log of 1:234/5",      Dated("06-27-91", "Export"), MailerMsgs("  5", "MAILNEWS"),
+    "Session ended",                Dated("06-28-91", "Import"), MailerMsgs("  2", "SYSOPSNT"),
     "Session ended"};
 
 // The kept days, every line in the mailer's form (so the trimmed log holds
 // them as they stand): 12 messages out today, 3 in yesterday.
 const std::vector<std::string> kKept = {
-    Dated("06-29-91", "Export"), Msgs("  4", "MAILNEWS"), "       Bundle sent to 1:234/5",
-    "Session ended",             Dated("07-04-91", "Import"), Msgs("  3", "SYSOPSNT"),
-    "Session ended",             Dated("07-05-91", "Export"), Msgs(" 12", "MAILNEWS"),
+    Dated("06-29-91", "Export"), MailerMsgs("  4", "MAILNEWS"), "       Bundle sent to 1:234/5",
+    "Session ended",             Dated("07-04-91", "Import"), MailerMsgs("  3", "SYSOPSNT"),
+    "Session ended",             Dated("07-05-91", "Export"), MailerMsgs(" 12", "MAILNEWS"),
     "       Bundle sent to 1:234/5", "Session ended"};
 constexpr int kKeptOut = 12;
 constexpr int kKeptIn = 3;
@@ -83,13 +74,7 @@ constexpr int kKeptIn = 3;
 const std::string kUsualLog = CrLf(kBefore) + CrLf(kKept);
 const std::string kTrimmedLog = CrLf(kKept);
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// A number item of the console: a blank or a minus sign, the digits, a blank.
-std::string Item(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
+using testing::Upper;
 
 // A whole board: sixteen settings, a conference list of nine header lines
 // and two conferences, a status file, a colour file and the log. Every
@@ -101,7 +86,7 @@ struct Board {
   std::string status_file = "STATUS.DAT";
   std::string conference_file = "CONF.LST";
   std::string log_file = "NET\\TRANSFER.LOG";
-  std::string bulletins[6] = {"NUL", "NUL", "NUL", "NUL", "NUL", "NUL"};
+  std::array<std::string, 6> bulletins = {"NUL", "NUL", "NUL", "NUL", "NUL", "NUL"};
   int keep_days = 7;
   std::string old_log_name = "TRANSFER.OLD";
   std::string use_colour_file = "N";
@@ -124,19 +109,25 @@ struct Board {
   std::string OldLog() const { return LogDir() + old_log_name; }
   std::string Scratch() const { return LogDir() + "SCRATCH.LOG"; }
 
+  Settings Values() const {
+    Settings s = testing::BoardSettings("Hostile Input");
+    testing::NameBulletins(s, bulletins);
+    s.status_file = status_file;
+    s.conference_file = conference_file;
+    s.log_file = log_file;
+    s.keep_days = static_cast<std::int16_t>(keep_days);
+    s.old_log_name = old_log_name;
+    s.use_colour_file = use_colour_file;
+    s.colour_file = colour_file;
+    return s;
+  }
+
   void Lay() const {
-    WriteFile(dir / "xfersum.cfg",
-              CrLf({"Hostile Input", "The Test Board", "TestNet", status_file, conference_file,
-                    log_file, bulletins[0], bulletins[1], bulletins[2], bulletins[3], bulletins[4],
-                    bulletins[5], std::to_string(keep_days), old_log_name, use_colour_file,
-                    colour_file}));
+    WriteFile(dir / "xfersum.cfg", testing::SettingsFile(Values()));
     // The conference list last: a row may name it as the status file too.
     WriteFile(Path(status_file),
               CrLf({"1:234/5", "Last session was at ... 07-05-91 10:15 with 1:234/5"}));
-    WriteFile(Path(conference_file),
-              CrLf({"The Test Board", "Conference list", "Version 6", "Sysop: J. Smith",
-                    "Node 1:234/5", "Max users 20", "Opened 01-01-90", "", "---",
-                    "001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
+    WriteFile(Path(conference_file), testing::ConferenceList({"001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
     std::string colours;
     for (int slot = 0; slot < 32; ++slot) colours += "hred,blue\r\n";
     WriteFile(Path(colour_file), colours);
@@ -146,25 +137,16 @@ struct Board {
 
   // The console up to the label of the log scan, and on.
   std::string Opening() const {
-    return "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-           "               Compiled on 07/05/91\r\n"
-           "Running on The Test Board for TestNet Network\r\n" +
-           (use_colour_file == "Y"
-                ? "\r\nRetrieving data from " + Upper(colour_file) + "    Done \r\n"
-                : std::string("\r\nUsing default colors\r\n"));
+    return testing::Banner(Values()) +
+           (use_colour_file == "Y" ? testing::ColourFileLines(colour_file) : testing::kDefaultColours);
   }
   std::string ThroughLabel() const {
-    return Opening() + "\r\nCounting conferences     " + Item(2) + " Found\r\n" +
-           "\r\nGetting conference names from " + Upper(conference_file) + "    Done\r\n" +
-           "\r\nCounting messages in " + Upper(log_file) + "   ";
+    return Opening() + testing::ConferenceLines(Values(), 2) + testing::ScanLabel(Values());
   }
   std::string ThroughTotals(int out, int in) const {
-    return ThroughLabel() + "\r\n  Messages Out: " + Item(out) + "  Messages In: " + Item(in) +
-           "\r\n";
+    return Opening() + testing::ConferenceLines(Values(), 2) + testing::ScanLines(Values(), out, in);
   }
-  std::string TrimmedLine() const {
-    return "\r\nTrimmed " + Upper(log_file) + " to " + Item(keep_days) + " days in length\r\n";
-  }
+  std::string TrimmedLine() const { return testing::TrimmedLine(Values()); }
 };
 
 // The line that takes the place of the trimming report.
@@ -172,18 +154,8 @@ std::string NotTrimmed(const std::string& what, const std::string& reason) {
   return "\r\nLog not trimmed: " + what + " -- " + reason + "\r\n";
 }
 
-const std::string kDone = "\r\n  *** XFERSUM DONE! ***\r\n";
-
 // The stop report of a run-time error message, as a regular expression.
-std::string Stop(const std::string& message) {
-  return "\r\n" + message +
-         " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-}
-
-std::string Escaped(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
+std::string Stop(const std::string& message) { return "\r\n" + testing::StopLine(message); }
 
 // --- The board before and after ---------------------------------------------
 
@@ -290,12 +262,11 @@ void ExpectEnded(const RunResult& run, const std::string& name) {
 }
 
 // A run that goes on to the done line: the console up to and including the
-// line that takes the trimming report's place, then the done line at its end.
-void ExpectConsoleThrough(const std::string& console, const std::string& through,
+// line that takes the trimming report's place, then the bulletins' lines
+// and the done line.
+void ExpectConsoleThrough(const Board& board, const std::string& console, const std::string& through,
                           const std::string& name) {
-  EXPECT_EQ(console.substr(0, through.size()), through) << "case: " << name << "\n" << console;
-  ASSERT_GE(console.size(), kDone.size()) << "case: " << name;
-  EXPECT_EQ(console.substr(console.size() - kDone.size()), kDone) << "case: " << name;
+  EXPECT_EQ(console, through + testing::BulletinLines(board.Values()) + kDone) << "case: " << name;
 }
 
 void MakeFifo(const std::string& path) {
@@ -416,7 +387,7 @@ TEST(HostileInput, RotationRefused) {
 
     const RunResult run = RunGuarded(board, kNoComspec);
     ExpectEnded(run, c.name);
-    ExpectConsoleThrough(run.console,
+    ExpectConsoleThrough(board, run.console,
                          board.ThroughTotals(c.out, c.in) +
                              NotTrimmed(Upper(board.log_file), c.reason),
                          c.name);
@@ -474,7 +445,7 @@ TEST(HostileInput, TrimmedAsUsual) {
 
     const RunResult run = RunGuarded(board, kNoComspec);
     ExpectEnded(run, c.name);
-    ExpectConsoleThrough(run.console, board.ThroughTotals(kKeptOut, kKeptIn) + board.TrimmedLine(),
+    ExpectConsoleThrough(board, run.console, board.ThroughTotals(kKeptOut, kKeptIn) + board.TrimmedLine(),
                          c.name);
     ExpectEntries(expected, EntriesUnder(board.dir.path()), c.name);
     ExpectEntries(outside, EntriesUnder(board.outside.path()), c.name);
@@ -608,7 +579,7 @@ TEST(HostileInput, OutsideInterpreterThatDoesNotRotate) {
 
     const RunResult run = RunGuarded(board, "COMSPEC='" + script + "'");
     ExpectEnded(run, c.name);
-    ExpectConsoleThrough(run.console, board.ThroughTotals(kKeptOut, kKeptIn) + c.line, c.name);
+    ExpectConsoleThrough(board, run.console, board.ThroughTotals(kKeptOut, kKeptIn) + c.line, c.name);
     const Entries after = EntriesUnder(board.dir.path());
     ExpectEntries(expected, after, c.name);
     if (c.old_name == OldName::EmptyOrTheLog && after.count(old_log) != 0) {

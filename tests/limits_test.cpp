@@ -23,9 +23,13 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::Dated;
+using testing::Difference;
 using testing::FileExists;
 using testing::FixedDateVariables;
+using testing::Msgs;
 using testing::ReadFile;
+using testing::StopLine;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -39,43 +43,29 @@ constexpr long PeakLimitKb = 64 * 1024;
 constexpr long PeakLimitKb = 32 * 1024;
 #endif
 
-std::string Dated(const std::string& date, const std::string& word) {
-  std::string r = date + " 09:00:00";
-  r.resize(25, ' ');
-  return r + word;
-}
-
-std::string Msgs(const std::string& count3, const std::string& name) {
-  std::string r = "Messages";
-  r.resize(20, ' ');
-  return r + count3 + "    " + name;
-}
-
-std::string Stop(const std::string& message) {
-  return message + " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
-}
-
 // The settings of the board: the log trimmed to today, the bulletins as
 // given (NUL leaves a version out).
-std::string Settings(const std::string& summary_ascii = "NUL") {
-  return CrLf({"Limit Test", "Limit Board", "LimitNet", "status.dat", "confs.lst", "transfer.log",
-               "NUL", summary_ascii, "NUL", "NUL", "NUL", "NUL", "1", "transfer.old", "N",
-               "colors.dat"});
+Settings LimitBoard(const std::string& summary_ascii = "NUL") {
+  Settings s = testing::BoardSettings("Limit Test", "Limit Board", "LimitNet");
+  s.summary_ascii_file = summary_ascii;
+  s.keep_days = 1;
+  return s;
 }
 
+// Conferences C0000001 and on, numbered from 1.
 std::string ConferenceList(int conferences) {
-  std::string out = CrLf({"Limit Board", "2", "3", "4", "5", "6", "7", "8", "9"});
-  char line[32];
+  std::vector<std::string> lines;
+  char name[16];
   for (int i = 1; i <= conferences; ++i) {
-    std::snprintf(line, sizeof line, "%04dC%07d x\r\n", i % 10000, i);
-    out += line;
+    std::snprintf(name, sizeof name, "C%07d", i);
+    lines.push_back(testing::ConferenceLine(i % 10000, name));
   }
-  return out;
+  return testing::ConferenceList(lines);
 }
 
 void LayOutBoard(const TempDir& dir, const std::string& log, int conferences = 2,
                  const std::string& summary_ascii = "NUL") {
-  WriteFile(dir / "xfersum.cfg", Settings(summary_ascii));
+  WriteFile(dir / "xfersum.cfg", testing::SettingsFile(LimitBoard(summary_ascii)));
   WriteFile(dir / "confs.lst", ConferenceList(conferences));
   WriteFile(dir / "transfer.log", log);
   WriteFile(dir / "status.dat", CrLf({"LimitNet", "07-05-91 09:00:00 Polled the hub with success"}));
@@ -83,13 +73,15 @@ void LayOutBoard(const TempDir& dir, const std::string& log, int conferences = 2
 
 // The console up to the scan's label.
 std::string ThroughScanLabel(int conferences) {
-  return "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-         "               Compiled on 07/05/91\r\n"
-         "Running on Limit Board for LimitNet Network\r\n"
-         "\r\nUsing default colors\r\n"
-         "\r\nCounting conferences      " + std::to_string(conferences) + "  Found\r\n"
-         "\r\nGetting conference names from CONFS.LST    Done\r\n"
-         "\r\nCounting messages in TRANSFER.LOG   ";
+  const Settings s = LimitBoard();
+  return testing::Banner(s) + testing::kDefaultColours + testing::ConferenceLines(s, conferences) +
+         testing::ScanLabel(s);
+}
+
+// The console of a run that counts `out` messages and trims the log.
+std::string TrimmedRun(int conferences, std::int64_t out, const std::string& summary_ascii = "NUL") {
+  const Settings s = LimitBoard(summary_ascii);
+  return testing::CompleteRun(s, conferences, out, 0, testing::TrimmedLine(s));
 }
 
 struct MeasuredRun {
@@ -172,7 +164,7 @@ TEST(Limits, LogLineOf100000Bytes) {
     const MeasuredRun run = RunMeasured(dir);
     EXPECT_EQ(run.exit_status, 0) << length;
     EXPECT_TRUE(std::regex_match(
-        run.console, std::regex(ThroughScanLabel(2) + "\r\n" + Stop("Illegal function call"))))
+        run.console, std::regex(ThroughScanLabel(2) + "\r\n" + StopLine("Illegal function call"))))
         << run.console;
     EXPECT_EQ(ReadFile(dir / "transfer.log"), log) << length;
     EXPECT_FALSE(FileExists(dir / "transfer.old")) << length;
@@ -204,19 +196,15 @@ TEST(Limits, MillionRecordsWithoutALineEnd) {
     EXPECT_LT(run.peak_kb, PeakLimitKb) << "case: " << c.name;
     if (c.separator == '\n') {
       EXPECT_TRUE(std::regex_match(run.console,
-                                   std::regex(ThroughScanLabel(2) + "\r\n" + Stop("Illegal function call"))))
+                                   std::regex(ThroughScanLabel(2) + "\r\n" + StopLine("Illegal function call"))))
           << "case: " << c.name << "\n" << run.console;
       EXPECT_EQ(ReadFile(dir / "transfer.log"), log) << "case: " << c.name;
       EXPECT_FALSE(FileExists(dir / "transfer.old")) << "case: " << c.name;
       continue;
     }
-    const std::string expected_scan = ThroughScanLabel(2) +
-                                      "\r\n  Messages Out:  1000000   Messages In:  0 \r\n"
-                                      "\r\nTrimmed TRANSFER.LOG to  1  days in length\r\n";
-    EXPECT_EQ(run.console.substr(0, expected_scan.size()), expected_scan) << "case: " << c.name;
-    EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos) << "case: " << c.name;
-    EXPECT_TRUE(ReadFile(dir / "transfer.log") == log) << "case: " << c.name;
-    EXPECT_TRUE(ReadFile(dir / "transfer.old") == log) << "case: " << c.name;
+    EXPECT_EQ(run.console, TrimmedRun(2, 1000000, "summary.asc")) << "case: " << c.name;
+    EXPECT_EQ(Difference(ReadFile(dir / "transfer.log"), log), "") << "case: " << c.name;
+    EXPECT_EQ(Difference(ReadFile(dir / "transfer.old"), log), "") << "case: " << c.name;
     // The plain summary row of C0000001: the name in 12 columns, then the
     // day template "|  #### ####  | #### ####  | #### ####  | #### ####  |"
     // and the totals template "| ####  #### ". Today's OUT and the
@@ -244,19 +232,14 @@ TEST(Limits, ConferenceListOf3639And3640) {
     const MeasuredRun run = RunMeasured(dir);
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.conferences;
     EXPECT_LT(run.peak_kb, PeakLimitKb) << "case: " << c.conferences;
-    const std::string count_line =
-        "\r\nCounting conferences      " + std::to_string(c.conferences) + "  Found\r\n";
     if (c.fits) {
-      const std::string expected = ThroughScanLabel(c.conferences) +
-                                   "\r\n  Messages Out:  2   Messages In:  0 \r\n";
-      EXPECT_EQ(run.console.substr(0, expected.size()), expected) << "case: " << c.conferences;
-      EXPECT_NE(run.console.find("  *** XFERSUM DONE! ***\r\n"), std::string::npos)
-          << "case: " << c.conferences;
+      EXPECT_EQ(run.console, TrimmedRun(c.conferences, 2)) << "case: " << c.conferences;
     } else {
-      const std::string head = ThroughScanLabel(c.conferences);
+      const Settings s = LimitBoard();
       EXPECT_TRUE(std::regex_match(
-          run.console, std::regex(head.substr(0, head.find(count_line) + count_line.size()) + "\r\n" +
-                                  Stop("Subscript out of range"))))
+          run.console, std::regex(testing::Banner(s) + testing::kDefaultColours +
+                                  "\r\nCounting conferences     " + testing::NumberItem(c.conferences) +
+                                  " Found\r\n\r\n" + StopLine("Subscript out of range"))))
           << "case: " << c.conferences << "\n" << run.console;
       EXPECT_EQ(ReadFile(dir / "transfer.log"), log) << "case: " << c.conferences;
     }
@@ -292,17 +275,15 @@ TEST(Limits, TextFieldsOf32766And32767Bytes) {
     EXPECT_LT(run.peak_kb, PeakLimitKb) << "case: " << c.name;
     if (!c.fits) {
       EXPECT_TRUE(std::regex_match(run.console,
-                                   std::regex(ThroughScanLabel(2) + "\r\n" + Stop("Illegal function call"))))
+                                   std::regex(ThroughScanLabel(2) + "\r\n" + StopLine("Illegal function call"))))
           << "case: " << c.name << "\n" << run.console.substr(0, 2000);
       EXPECT_EQ(ReadFile(dir / "transfer.log"), log) << "case: " << c.name;
       continue;
     }
-    const std::string out_count = c.record[0] == '"' ? "0" : "1";
-    const std::string expected = ThroughScanLabel(2) + "\r\n  Messages Out:  " + out_count +
-                                 "   Messages In:  0 \r\n";
-    EXPECT_EQ(run.console.substr(0, expected.size()), expected) << "case: " << c.name;
-    EXPECT_TRUE(ReadFile(dir / "transfer.log") ==
-                CrLf({Dated("07-05-91", "Export of mail"), c.copied, "Session ended"}))
+    EXPECT_EQ(run.console, TrimmedRun(2, c.record[0] == '"' ? 0 : 1)) << "case: " << c.name;
+    EXPECT_EQ(Difference(ReadFile(dir / "transfer.log"),
+                         CrLf({Dated("07-05-91", "Export of mail"), c.copied, "Session ended"})),
+              "")
         << "case: " << c.name;
   }
 }

@@ -13,28 +13,28 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "calendar/calendar.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
 #include "fakes.h"
+#include "log/block_counts.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
-#include "log/block_counts.h"
 #include "log/transfer_log_scanner.h"
-#include "text/run_error.h"
 #include "test_support.h"
 
 namespace xfersum {
 namespace {
 
+using testing::Blanks;
+using testing::ConferenceList;
 using testing::CrLf;
+using testing::Dated;
 using testing::ErrorOf;
 using testing::FakeHost;
-
-// The console form of an integer item: a blank or "-", the digits, a blank.
-std::string NumberItem(std::int64_t n) {
-  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
-}
+using testing::Msgs;
+using testing::NumberItem;
 
 // A program state over fakes, dated 5 July 1991.
 struct Board {
@@ -44,16 +44,6 @@ struct Board {
 };
 
 // ---------------------------------------------------------------- list
-
-const std::vector<std::string> kHeader = {
-    "The Test Board", "Conference list", "Version 6", "Sysop: J. Smith", "Node 1:234/5",
-    "Max users 20", "Opened 01-01-90", "", "---"};
-
-std::string ConferenceList(const std::vector<std::string>& conferences) {
-  std::vector<std::string> lines = kHeader;
-  lines.insert(lines.end(), conferences.begin(), conferences.end());
-  return CrLf(lines);
-}
 
 std::string ManyConferences(int n) {
   std::vector<std::string> lines;
@@ -91,10 +81,10 @@ TEST(LogConferenceList, CountsAndNamesTheConferences) {
     Board b;
     b.state.settings.conference_file = "confs.lst";
     b.fake.files.files["confs.lst"] = c.file;
-    int error = ErrorOf([&] { CountConferences(b.state); });
+    int error = ErrorOf([&] { CountConferencesStep(b.state); });
     std::string expected = "\r\nCounting conferences     " + NumberItem(c.count) + " Found\r\n";
     if (error == 0) {
-      error = ErrorOf([&] { ReadConferenceNames(b.state); });
+      error = ErrorOf([&] { ConferenceNamesStep(b.state); });
       expected += "\r\nGetting conference names from CONFS.LST    Done\r\n";
     }
     EXPECT_EQ(error, c.error) << "case: " << c.name;
@@ -120,7 +110,7 @@ TEST(LogConferenceList, CountsAndNamesTheConferences) {
 TEST(LogConferenceList, MissingListFailsAfterTheLabel) {
   Board b;
   b.state.settings.conference_file = "confs.lst";
-  EXPECT_EQ(ErrorOf([&] { CountConferences(b.state); }), error::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { CountConferencesStep(b.state); }), error::FileNotFound);
   EXPECT_EQ(b.fake.console.out, "\r\nCounting conferences     ");
 }
 
@@ -142,9 +132,6 @@ void SetConferences(ConferenceTable& t, const std::vector<std::string>& names) {
   IndexConferenceNames(t);
 }
 const std::vector<std::string> kConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "ADS"};
-
-using testing::Dated;
-using testing::Msgs;
 
 TEST(LogClassifyTransfer, GivesTheCategoryOfADatedRecord) {
   struct Case {
@@ -365,7 +352,7 @@ ScanResult Scan(Board& b, const std::string& log,
   b.state.settings.log_file = "log.txt";
   b.fake.files.files["log.txt"] = log;
   ScanResult r;
-  r.error = ErrorOf([&] { TransferLogScanner(b.state); });
+  r.error = ErrorOf([&] { LogScanStep(b.state); });
   r.dump = Dump(b.state.conferences, b.state.totals);
   r.console = b.fake.console.out;
   return r;
@@ -476,7 +463,7 @@ TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
   EXPECT_EQ(r.dump, "1[5]=1 2[8]=2 | T5=1 T8=2 | out 1 in 2");
   std::string sysops = "Messages";
   sysops.resize(20, ' ');
-  sysops += "  2 in SYSOPS";
+  sysops += "  2    SYSOPS";
   EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"],
             CrLf({today_in, "      " + sysops, "Session ended"}));
   EXPECT_EQ(b.fake.commands.asked.size(), 3u);
@@ -550,17 +537,17 @@ TEST(LogBlockCounts, FromTheFirstDatedRecordOfALineToTheFirstRecordOfAnotherForm
       {"no line end", today + general, "none"},
       {"no dated record behind the first line end", CrLf({"x", general, sysops}), "none"},
       {"a count of another form ends them", CrLf({"x", today, general, Msgs("1.5", "SYSOPS  "), sysops}),
-       "from 07-05-91 to    Messa: 1[7]=12 | 7/1/1"},
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
       {"records between commas are fields like any other", CrLf({"x", today, general, "a,b", sysops}),
        "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/1"},
       {"a quoted record ends them", CrLf({"x", today, general, "\"q\"", sysops}),
-       "from 07-05-91 to \"q\"\r\n   : 1[7]=12 | 7/1/1"},
+       "from 07-05-91 to \"q\"\r\nMes: 1[7]=12 | 7/1/1"},
       {"a line feed alone ends them", CrLf({"x", today, general}) + "lone\nLF\r\n" + CrLf({sysops}),
        "from 07-05-91 to lone\nLF\r: 1[7]=12 | 7/1/1"},
       {"the last line, without its line end, is the scan's", CrLf({"x", today, general}) + sysops,
-       "from 07-05-91 to    Messa: 1[7]=12 | 7/1/1"},
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
       {"a byte 26 ends the data", CrLf({"x", today, general}) + "\x1a" + CrLf({sysops}),
-       "from 07-05-91 to \x1a   Mess: 1[7]=12 | 7/1/1"},
+       "from 07-05-91 to \x1aMessage: 1[7]=12 | 7/1/1"},
   };
   for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block), c.expected) << "case: " << c.name;
 }
@@ -581,7 +568,7 @@ TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {
        "from 07-04-91 to block end: 1[5]=12 1[7]=12 | 7/1/1 | copy 07-05-91"},
       {"before the kept days", CrLf({"x", yesterday, general}), "from 07-04-91 to block end: 1[5]=12 | 5/1/1 | copy -"},
       {"indented otherwise", CrLf({"x", today, general, Msgs(" 12", "GENERAL "), general}),
-       "from 07-05-91 to    Messa: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1 | copy 07-05-91"},
   };
   for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block, true), c.expected) << "case: " << c.name;
 }
@@ -660,7 +647,7 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
           const std::string count = chance(97) ? pick(usual) : pick(unusual);
           // Most often as the mailer writes it, indented by six blanks,
           // which the copy keeps as it stands.
-          std::string record = (chance(70) ? "   " : "") + Msgs(count, pick(names));
+          std::string record = (chance(70) ? Blanks(6) : "") + Msgs(count, pick(names));
           if (chance(3)) record.resize(std::uniform_int_distribution<std::size_t>(8, record.size())(random));
           log += record + (chance(95) ? std::string("\r\n") : pick(ends));
         }
@@ -706,11 +693,11 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   for (int exchange = 0; exchange < 900; ++exchange) {
     line(Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"), Dated("07-05-91", exchange % 2 == 0 ? "Export" : "Import"));
     for (int k = 0; k < 8; ++k) {
-      const std::string record = "   " + Msgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
+      const std::string record = testing::MailerMsgs(" 1" + std::to_string(k), k % 2 ? "SYSOPS" : "ADS");
       line(record, record);
     }
     // In the first and the last exchange, a line the copy indents anew.
-    if (exchange == 0 || exchange == 899) line(Msgs("  2", "NETMAIL"), "   " + Msgs("  2", "NETMAIL"));
+    if (exchange == 0 || exchange == 899) line("   " + Msgs("  2", "NETMAIL"), testing::MailerMsgs("  2", "NETMAIL"));
     line(sent, sent);
   }
   const std::string log = CrLf(lines);
@@ -757,7 +744,7 @@ TEST(LogScanner, MissingLogFailsAfterTheLabel) {
   Board b;
   SetConferences(b.state.conferences, kConferences);
   b.state.settings.log_file = "log.txt";
-  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), error::FileNotFound);
   EXPECT_EQ(b.fake.console.out, "\r\nCounting messages in LOG.TXT   ");
 }
 
@@ -768,7 +755,7 @@ TEST(LogScanner, GrandTotalBeyond32BitsIsError6) {
   b.state.conferences.direction_totals[2][2] = 2;
   b.state.settings.log_file = "log.txt";
   b.fake.files.files["log.txt"] = "";
-  EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), error::Overflow);
+  EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), error::Overflow);
 }
 
 // ------------------------------------------------------------ spinner
@@ -817,7 +804,7 @@ TEST(LogSpinner, ColumnBeyondTheWidthShowsNothing) {
     const std::string path = std::string(c.path_length - 4, 'x') + ".log";
     b.state.settings.log_file = path;
     b.fake.files.files[path] = CrLf({Dated("07-05-91", "Export"), Msgs("  1", "GENERAL ")});
-    EXPECT_EQ(ErrorOf([&] { TransferLogScanner(b.state); }), 0) << "case: " << c.name;
+    EXPECT_EQ(ErrorOf([&] { LogScanStep(b.state); }), 0) << "case: " << c.name;
     const std::string column = "<COL" + std::to_string(c.path_length + 26) + ">";
     const std::string spinner = c.shown ? column + "*" + column + " " : "";
     std::string upper = path;
@@ -835,7 +822,7 @@ TEST(LogSpinner, GlyphsCoverTheFourteenCodesAsTheClockMoves) {
   for (int tick = 0; tick < 2000; ++tick) {
     b.fake.clock.seconds = 36000.0 + tick * 0.05;
     b.fake.console.out.clear();
-    ProgressSpinner(b.state, 33);
+    ProgressSpinner(b.state.writer, b.fake.clock, 33);
     ASSERT_EQ(b.fake.console.out.size(), 8u);  // "<COL33>" and the glyph
     seen.insert(static_cast<unsigned char>(b.fake.console.out.back()));
   }
@@ -885,7 +872,7 @@ TEST(LogLastTransfer, LineAndPad) {
     b.state.settings.network_name = c.network;
     b.state.settings.status_file = "status.dat";
     if (!c.status.empty()) b.fake.files.files["status.dat"] = c.status;
-    EXPECT_EQ(ErrorOf([&] { ReadLastTransfer(b.state); }), c.error) << "case: " << c.name;
+    EXPECT_EQ(ErrorOf([&] { LastTransferStep(b.state); }), c.error) << "case: " << c.name;
     EXPECT_EQ(b.fake.console.out, "") << "case: " << c.name;
     if (c.error != 0) continue;
     EXPECT_EQ(b.state.last_transfer.LastTransferLine, c.line) << "case: " << c.name;

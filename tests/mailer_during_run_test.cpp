@@ -153,22 +153,35 @@ TEST(MailerDuringRun, HoldsOneDescriptorFromBeforeTheRun) {
 
 // The mailer was writing the log's last line when the run read it, and
 // ends it before the swap: the new log holds the line whole, not the
-// copy's line end behind its first part.
+// copy's line end behind its first part; also where the line already had
+// its CR and the mailer's next byte is the LF.
 TEST(MailerDuringRun, ALastLineBeingWrittenIsContinuedNotTorn) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
-  const std::string log = BoardLog().Bytes() + "Session en";
-  const Syscall stop = StopsOf(log).before_swap;
-  Board board;
-  board.Lay(log);
-  HeldLog held(board.Log());
-  TracedRun run(board.dir.path(), {StopAfter(stop)});
-  ASSERT_TRUE(run.WaitUntilStopped()) << run.Errors();
-  held.Append("ded\r\n");
-  run.Continue();
-  EXPECT_EQ(run.Wait(), 0);
-  EXPECT_NE(run.Console().find(kTrimmedLine), std::string::npos) << run.Console();
-  EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept() + "Session ended\r\n");
-  EXPECT_EQ(ReadFile(board.OldLog()), log + "ded\r\n");
+  struct LastLine {
+    const char* name;
+    std::string last;   // the log's last bytes when the run reads it
+    std::string rest;   // what the mailer writes to end the line
+    std::string kept;   // the new log's last line
+  };
+  const LastLine cases[] = {
+      {"a line without its line end", "Session en", "ded\r\n", "Session ended\r\n"},
+      {"a line with its CR only", "Session ended\r", "\n", "Session ended\r\n"},
+  };
+  for (const LastLine& c : cases) {
+    const std::string log = BoardLog().Bytes() + c.last;
+    const Syscall stop = StopsOf(log).before_swap;
+    Board board;
+    board.Lay(log);
+    HeldLog held(board.Log());
+    TracedRun run(board.dir.path(), {StopAfter(stop)});
+    ASSERT_TRUE(run.WaitUntilStopped()) << "case: " << c.name << ": " << run.Errors();
+    held.Append(c.rest);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 0) << "case: " << c.name;
+    EXPECT_NE(run.Console().find(kTrimmedLine), std::string::npos) << "case: " << c.name << "\n" << run.Console();
+    EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept() + c.kept) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(board.OldLog()), log + c.rest) << "case: " << c.name;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The POSIX host layer: the file system's errno mapping and its bytes, the
-// console redirected and on a terminal, and the local clock.
+// console redirected and on a terminal, the local clock, and the command
+// interpreter's built-in steps and outside interpreter on real files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,16 +20,19 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_command_interpreter.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/posix_working_directory.h"
-#include "text/run_error.h"
+#include "program_run.h"
 #include "test_support.h"
 
 namespace xfersum {
@@ -497,6 +502,196 @@ TEST(PosixClock, FollowsTheLocalTimeZone) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+// ---------------------------------------------- the command interpreter
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Sets or removes COMSPEC for one test and puts it back afterwards.
+class ComspecFor {
+ public:
+  explicit ComspecFor(const char* value) {
+    if (const char* old = std::getenv("COMSPEC")) {
+      saved_ = old;
+      had_ = true;
+    }
+    if (value) {
+      setenv("COMSPEC", value, 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+  ~ComspecFor() {
+    if (had_) {
+      setenv("COMSPEC", saved_.c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
+  using Action = RotationCommand::Action;
+  // D/A is the scratch log, D/B the log and D/OLD another name of it; D/X
+  // a file of its own.
+  struct Case {
+    const char* name;
+    Action action;
+    const char* source;  // within the test directory, backslashes as in the settings
+    const char* target;
+    const char* check;
+    bool done;
+    const char* reason;
+    bool about_log;
+    std::map<std::string, std::string> after;  // files and their bytes afterwards
+    std::vector<std::string> gone;
+  };
+  const Case cases[] = {
+      {"delete a file", Action::DeleteIfExists, "D\\A", "", "", true, "", false, {{"D/B", "b"}}, {"D/A"}},
+      {"delete a missing file", Action::DeleteIfExists, "D\\NONE", "", "", true, "", false,
+       {{"D/A", "a"}}, {}},
+      {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", "", true, "", false, {}, {}},
+      {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", "", false, "Is a directory", false,
+       {{"D/SUB/F", "f"}}, {}},
+      {"old name as well", Action::GiveOldName, "D\\B", "D\\C", "", true, "", false,
+       {{"D/B", "b"}, {"D/C", "b"}}, {}},
+      {"old name that exists", Action::GiveOldName, "D\\B", "D\\X", "", false, "File exists", false,
+       {{"D/B", "b"}, {"D/X", "x"}}, {}},
+      {"old name of a missing file", Action::GiveOldName, "D\\NONE", "D\\C", "", false,
+       "No such file or directory", false, {{"D/B", "b"}}, {"D/C"}},
+      {"old name in a missing directory", Action::GiveOldName, "D\\B", "NODIR\\B", "", false,
+       "No such file or directory", false, {{"D/B", "b"}}, {}},
+      {"swap into place", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\OLD", true, "", false,
+       {{"D/B", "a"}, {"D/OLD", "b"}}, {"D/A"}},
+      {"log replaced during the run", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\X", false,
+       "the log was replaced during the run", true, {{"D/A", "a"}, {"D/B", "b"}, {"D/X", "x"}}, {}},
+      {"swap with a missing log", Action::SwapIntoPlace, "D\\A", "D\\NONE", "D\\OLD", false,
+       "No such file or directory", false, {{"D/A", "a"}}, {"D/NONE"}},
+  };
+  ComspecFor built_in(nullptr);
+  PosixCommandInterpreter interpreter;
+  EXPECT_TRUE(interpreter.BuiltIn());
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "D/SUB");
+    WriteFile(dir / "D/A", "a");
+    WriteFile(dir / "D/B", "b");
+    WriteFile(dir / "D/X", "x");
+    WriteFile(dir / "D/SUB/F", "f");
+    ASSERT_EQ(link((dir / "D/B").c_str(), (dir / "D/OLD").c_str()), 0);
+    // The previous log is the file `check` names, as the run read it.
+    FileIdentity previous;
+    std::string check_path = c.check;
+    for (char& ch : check_path) ch = ch == '\\' ? '/' : ch;
+    if (struct stat info {}; stat((dir / check_path).c_str(), &info) == 0) {
+      previous = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    }
+    const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
+                                  dir.path() + "\\" + c.target, dir.path() + "\\" + c.check, previous};
+    const CommandOutcome outcome = interpreter.Run(command);
+    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(outcome.about_log, c.about_log) << "case: " << c.name;
+    for (const auto& [name, bytes] : c.after) {
+      EXPECT_EQ(ReadFile(dir / name), bytes) << "case: " << c.name << ", file " << name;
+    }
+    for (const std::string& name : c.gone) {
+      EXPECT_FALSE(FileExists(dir / name)) << "case: " << c.name << ", file " << name;
+    }
+  }
+}
+
+TEST(PosixCommandInterpreter, OldNameIsASyncedCopyWhereTheFileSystemCannotLink) {
+  // /dev/shm is another file system than the test directory: a hard link
+  // between them fails with EXDEV.
+  TempDir dir;
+  struct stat here {};
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string old_name = "/dev/shm/xfersum-old-" + std::to_string(getpid());
+  unlink(old_name.c_str());
+  WriteFile(dir / "LOG", "the log\r\n");
+  ComspecFor built_in(nullptr);
+  PosixCommandInterpreter interpreter;
+  const CommandOutcome outcome = interpreter.Run(
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, "", {}});
+  EXPECT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(ReadFile(old_name), "the log\r\n");
+  EXPECT_EQ(ReadFile(dir / "LOG"), "the log\r\n");
+  // Made exclusively: a second time the name exists.
+  const CommandOutcome again = interpreter.Run(
+      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, "", {}});
+  EXPECT_EQ(again.reason, "File exists");
+  unlink(old_name.c_str());
+}
+
+TEST(PosixCommandInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCounts) {
+  struct Case {
+    const char* name;
+    const char* body;  // the interpreter's last line
+    bool done;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"exit status 0", "exit 0", true, ""},
+      {"exit status 3", "exit 3", false, "exit status 3"},
+      {"killed", "kill -9 $$", false, "killed by signal 9"},
+  };
+  // Bytes a shell would act on: the text must arrive as it is.
+  const std::string text = "REN A B>NUL; echo $HOME `x` 'q' \"d\" * \\ end";
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string script = dir / "interpreter.sh";
+    WriteFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$2\" > '" + dir / "ARGS" + "'\n" +
+                          c.body + "\n");
+    chmod(script.c_str(), 0755);
+    ComspecFor outside(script.c_str());
+    PosixCommandInterpreter interpreter;
+    const CommandOutcome outcome =
+        interpreter.Run(RotationCommand{text, RotationCommand::Action::GiveOldName, "A", "B", "", {}});
+    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
+    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(ReadFile(dir / "ARGS"), "2|/C|" + text + "|") << "case: " << c.name;
+  }
+}
+
+TEST(PosixCommandInterpreter, OutsideInterpreterThatCannotStartIsError5) {
+  TempDir dir;
+  const std::string not_executable = dir / "plain.txt";
+  WriteFile(not_executable, "#!/bin/sh\nexit 0\n");
+  chmod(not_executable.c_str(), 0644);  // no execute bit: refused even to root
+  for (const std::string& comspec : {dir / "missing", not_executable, dir.path()}) {
+    ComspecFor outside(comspec.c_str());
+    PosixCommandInterpreter interpreter;
+    try {
+      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", "", {}});
+      ADD_FAILURE() << "case: " << comspec << " started";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
+    }
+  }
+}
+
+TEST(PosixCommandInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
+  TempDir dir;
+  WriteFile(dir / "A", "a");
+  ComspecFor empty("");
+  PosixCommandInterpreter interpreter;
+  const CommandOutcome outcome = interpreter.Run(
+      RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, dir / "A", dir / "B", "", {}});
+  EXPECT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(ReadFile(dir / "B"), "a");
+  EXPECT_TRUE(interpreter.BuiltIn());
 }
 
 }  // namespace

@@ -11,17 +11,15 @@ namespace {
 
 using testing::CrLf;
 using testing::RunProgramIn;
+using testing::StopLine;
 using testing::TempDir;
 using testing::WriteFile;
-
-const char* const kStopSuffix =
-    " in line No line number in module XFERSUM  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
 
 TEST(ProgramRun, MissingSettingsFile) {
   TempDir dir;
   auto run = RunProgramIn(dir.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(std::regex_match(run.console, std::regex(std::string("\r\nFile not found") + kStopSuffix)))
+  EXPECT_TRUE(std::regex_match(run.console, std::regex("\r\n" + StopLine("File not found"))))
       << run.console;
 }
 
@@ -32,7 +30,7 @@ TEST(ProgramRun, ShortSettingsFileStopsBeforeTheBanner) {
   auto run = RunProgramIn(dir.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(std::regex_match(run.console,
-                               std::regex(std::string("\r\nInput past end of file") + kStopSuffix)))
+                               std::regex("\r\n" + StopLine("Input past end of file"))))
       << run.console;
 }
 

@@ -1,4 +1,4 @@
-// One run at a time, in whole runs of the built program under faketime on
+// One run at a time, in whole runs of the built program with the date fixed on
 // 5 July 1991 (keep_days 7: the kept days begin on 06-29-91): the test holds
 // a directory's lock in another run's place, starts runs in the background,
 // waits until each has said it waits, and lets go.
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -29,8 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CrLf;
+using testing::Dated;
 using testing::DirectoryHold;
 using testing::FileExists;
+using testing::MailerMsgs;
 using testing::ReadFile;
 using testing::RunProgramIn;
 using testing::RunResult;
@@ -39,31 +42,41 @@ using testing::WriteFile;
 
 const char* const kRunDate = "1991-07-05";
 
-// A dated record (the direction word from character 26) and a Messages
-// record (the count in characters 21 to 23, the name from 28), as the
-// trimmed log holds them too.
-std::string Dated(const std::string& date, const std::string& word) {
-  return date + "  10:00:00       " + word;
-}
-std::string Msgs(const std::string& count3, const std::string& name8) {
-  return "      Messages            " + count3 + "    " + name8;
-}
-
-// A log with a day before the kept days and one of them: trimmed, it is
-// its last three lines, and trimmed again the same.
+// A log with a day before the kept days and one of them, every line as the
+// trimmed log holds it: trimmed, it is its last three lines, and trimmed
+// again the same. The window counts the 3 of 07-04-91.
 const std::string kKept =
-    CrLf({Dated("07-04-91", "Export"), Msgs("  3", "SYSOPSNT"), "Session ended"});
+    CrLf({Dated("07-04-91", "Export"), MailerMsgs("  3", "SYSOPSNT"), "Session ended"});
 const std::string kLog =
-    CrLf({"Transfer log of 1:234/5", Dated("06-28-91", "Export"), Msgs(" 12", "MAILNEWS"),
+    CrLf({"Transfer log of 1:234/5", Dated("06-28-91", "Export"), MailerMsgs(" 12", "MAILNEWS"),
           "Session ended"}) +
     kKept;
+constexpr std::int64_t kKeptOut = 3;
 
-const std::string kBanner =
-    "XFERSUM.EXE v1.32 by the XFERSUM authors\r\n"
-    "               Compiled on 07/05/91\r\n"
-    "Running on The Test Board for TestNet Network\r\n";
+// The board's settings: its log as named, its bulletins as given.
+Settings BoardNaming(const std::string& log_file,
+                     const std::array<std::string, 6>& bulletins = {"NUL", "NUL", "NUL", "NUL", "NUL", "NUL"}) {
+  Settings s = testing::BoardSettings("Mail Traffic");
+  s.status_file = "STATUS.DAT";
+  s.conference_file = "CONF.LST";
+  s.log_file = log_file;
+  testing::NameBulletins(s, bulletins);
+  s.keep_days = 7;
+  s.old_log_name = "TRANSFER.OLD";
+  s.colour_file = "COLOURS.CFG";
+  return s;
+}
+
+const std::string kBanner = testing::Banner(BoardNaming(""));
 const std::string kWaiting = "Waiting for another XFERSUM run\r\n";
-const std::string kDone = "\r\n  *** XFERSUM DONE! ***\r\n";
+
+// The console of a run of the board that trims the log, having waited for
+// another run or not.
+std::string TrimmingRun(const std::string& log_file, const std::string& waiting) {
+  const Settings s = BoardNaming(log_file);
+  return kBanner + waiting +
+         testing::CompleteRun(s, 2, kKeptOut, 0, testing::TrimmedLine(s)).substr(kBanner.size());
+}
 
 std::string HostPath(const std::string& name) {
   std::string host = name;
@@ -77,17 +90,10 @@ std::string HostPath(const std::string& name) {
 // `bulletins` names them, no bulletin (NUL); a conference list of nine
 // header lines and two conferences; a status file.
 void LayBoard(const std::string& dir, const std::string& log_file,
-              const std::vector<std::string>& bulletins = std::vector<std::string>(6, "NUL")) {
+              const std::array<std::string, 6>& bulletins = {"NUL", "NUL", "NUL", "NUL", "NUL", "NUL"}) {
   std::filesystem::create_directories(dir);
-  std::vector<std::string> settings = {"Mail Traffic", "The Test Board", "TestNet", "STATUS.DAT",
-                                       "CONF.LST", log_file};
-  settings.insert(settings.end(), bulletins.begin(), bulletins.end());
-  settings.insert(settings.end(), {"7", "TRANSFER.OLD", "N", "COLOURS.CFG"});
-  WriteFile(dir + "/xfersum.cfg", CrLf(settings));
-  WriteFile(dir + "/CONF.LST",
-            CrLf({"The Test Board", "Conference list", "Version 6", "Sysop: J. Smith",
-                  "Node 1:234/5", "Max users 20", "Opened 01-01-90", "", "---",
-                  "001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
+  WriteFile(dir + "/xfersum.cfg", testing::SettingsFile(BoardNaming(log_file, bulletins)));
+  WriteFile(dir + "/CONF.LST", testing::ConferenceList({"001 MAILNEWS Mail news", "002 SYSOPSNT Sysops"}));
   WriteFile(dir + "/STATUS.DAT",
             CrLf({"1:234/5", "Last session was at ... 07-05-91 10:15 with 1:234/5"}));
 }
@@ -98,9 +104,10 @@ class BackgroundRun {
  public:
   BackgroundRun(const std::string& dir, const std::string& console_file)
       : console_file_(console_file) {
-    std::string command = "cd '" + dir + "' && exec env -u COMSPEC faketime '" + kRunDate +
-                          " 12:00:00' '" + XFERSUM_BINARY + "' >'" + console_file +
-                          "' 2>&1 </dev/null";
+    // The date fixed by the preloaded library, not the faketime wrapper,
+    // whose semaphore a killed run would leave behind.
+    std::string command = "cd '" + dir + "' && exec env -u COMSPEC " + testing::FixedDateArguments(kRunDate) +
+                          "'" + XFERSUM_BINARY + "' >'" + console_file + "' 2>&1 </dev/null";
     std::string shell = "/bin/sh";
     std::string option = "-c";
     char* argv[] = {shell.data(), option.data(), command.data(), nullptr};
@@ -110,6 +117,7 @@ class BackgroundRun {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
+      testing::ForgetClockOf(pid_);
     }
   }
   BackgroundRun(const BackgroundRun&) = delete;
@@ -148,14 +156,6 @@ class BackgroundRun {
   pid_t pid_ = -1;
 };
 
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // Two runs at once, on one board or on two boards that share a log, while
 // the test holds the board's or the log's directory: both say once that
 // they wait, and when the test lets go they run one after the other. The
@@ -176,6 +176,8 @@ TEST(RunLockRun, RunsAtOnceWaitAndThenRunOneAfterTheOther) {
        "BBS/NET/TRANSFER.LOG"},
       {"two boards with one log in a third directory, its directory held", {"ONE", "TWO"},
        "..\\NET\\TRANSFER.LOG", "NET", "NET/TRANSFER.LOG"},
+      {"one board with its log in its own directory, held", {"BBS", "BBS"}, "TRANSFER.LOG", "BBS",
+       "BBS/TRANSFER.LOG"},
   };
   for (const Case& c : cases) {
     TempDir root;
@@ -200,14 +202,7 @@ TEST(RunLockRun, RunsAtOnceWaitAndThenRunOneAfterTheOther) {
     for (auto& run : runs) {
       const RunResult result = run->Finish();
       EXPECT_EQ(result.exit_status, 0) << "case: " << c.name;
-      EXPECT_EQ(result.console.substr(0, kBanner.size() + kWaiting.size()), kBanner + kWaiting)
-          << "case: " << c.name << "\n" << result.console;
-      EXPECT_EQ(Occurrences(result.console, kWaiting), 1u) << "case: " << c.name;
-      EXPECT_NE(result.console.find("\r\nTrimmed " + c.log_file + " to  7  days in length\r\n"),
-                std::string::npos)
-          << "case: " << c.name << "\n" << result.console;
-      EXPECT_EQ(result.console.substr(result.console.size() - kDone.size()), kDone)
-          << "case: " << c.name << "\n" << result.console;
+      EXPECT_EQ(result.console, TrimmingRun(c.log_file, kWaiting)) << "case: " << c.name;
     }
     EXPECT_EQ(ReadFile(root / c.log), kKept) << "case: " << c.name;
     EXPECT_EQ(ReadFile(old_log), kKept) << "case: " << c.name;
@@ -225,11 +220,7 @@ TEST(RunLockRun, ALogInTheBoardsDirectoryIsLockedOnce) {
     LayBoard(board, log_file);
     WriteFile(board + "/TRANSFER.LOG", kLog);
     const RunResult run = RunProgramIn(board, kRunDate, "-u COMSPEC ");
-    EXPECT_EQ(run.console.find(kWaiting), std::string::npos) << "case: " << log_file;
-    EXPECT_EQ(run.console.substr(0, kBanner.size()), kBanner) << "case: " << log_file;
-    ASSERT_GE(run.console.size(), kDone.size()) << "case: " << log_file;
-    EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone)
-        << "case: " << log_file << "\n" << run.console;
+    EXPECT_EQ(run.console, TrimmingRun(log_file, "")) << "case: " << log_file;
     EXPECT_EQ(ReadFile(board + "/TRANSFER.LOG"), kKept) << "case: " << log_file;
   }
 }
@@ -265,9 +256,7 @@ TEST(RunLockRun, AWaitOfSixtySecondsStopsWithError70AndChangesNothing) {
 
   EXPECT_TRUE(std::regex_match(
       run.console,
-      std::regex(kBanner + kWaiting +
-                 "\r\nPermission denied in line No line number in module XFERSUM  at address "
-                 "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+      std::regex(testing::Escaped(kBanner + kWaiting) + "\r\n" + testing::StopLine("Permission denied"))))
       << run.console;
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_GE(waited, 60s);

@@ -3,14 +3,14 @@
 
 #include <functional>
 
+#include "base/run_error.h"
 #include "fakes.h"
+#include "test_support.h"
 #include "text/byte_search.h"
 #include "text/channels.h"
 #include "text/field_reader.h"
 #include "text/formatted_writer.h"
-#include "text/run_error.h"
 #include "text/text_functions.h"
-#include "test_support.h"
 
 namespace xfersum {
 namespace {
@@ -252,9 +252,9 @@ TEST_F(WriterFixture, LongItemFromColumnOneIsNotPrecededByALineEnd) {
     const std::string item(100, 'x');
     writer.ConsoleText(item, ItemEnd::KeepLine);
     EXPECT_EQ(console.out, "\r\n" + item);
-    // A terminal wrapped it: the cursor is in column 21 of the next row.
-    // Redirected output has no width: the column counts on.
-    EXPECT_EQ(writer.console_column(), terminal ? 21 : 101);
+    // The column counts every byte since the writer's own line end, on a
+    // terminal as when redirected.
+    EXPECT_EQ(writer.console_column(), 101);
   }
 }
 

@@ -16,13 +16,12 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "board_builder.h"
-#include "platform/posix/posix_command_interpreter.h"
 #include "program_run.h"
-#include "text/run_error.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -30,29 +29,18 @@ extern char** environ;
 namespace xfersum {
 namespace {
 
+using testing::Blanks;
 using testing::Board;
 using testing::CrLf;
+using testing::Dated;
 using testing::FileExists;
+using testing::Msgs;
 using testing::ReadFile;
 using testing::Records;
 using testing::RecordsOf;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-
-// A dated record: the date in characters 1 to 8, the direction word from
-// character 26.
-std::string Dated(const std::string& date, const std::string& time, const std::string& word) {
-  return date + "  " + time + "       " + word;
-}
-
-// A Messages record: the count in characters 21 to 23, the conference
-// name in 28 to 35.
-std::string Msgs(const std::string& count3, const std::string& name8) {
-  return "Messages            " + count3 + "    " + name8;
-}
-
-std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 // One line of a log of the usual form, and the line the trimmed log holds
 // for it when it is kept: the record with the indentation of its kind.
@@ -115,26 +103,26 @@ std::vector<Line> TwoWeekLog(std::size_t* first_kept) {
   std::vector<Line> lines = {{"Transfer log of 1:234/5", "Transfer log of 1:234/5"}};
   for (const std::string& day : kTwoWeeks) {
     if (day == "06-29-91") *first_kept = lines.size();
-    const std::string exported = Dated(day, "10:00:00", "Export");
-    const std::string imported = Dated(day, "10:05:00", "Import");
+    const std::string exported = Dated(day, "Export", "10:00:00");
+    const std::string imported = Dated(day, "Import", "10:05:00");
     lines.push_back({exported, exported});
     if (day == "06-29-91") {
       lines.push_back({"", ""});
       lines.push_back({"   ", ""});
     }
-    lines.push_back({Blanks(6) + Msgs(" 12", "MAILNEWS"), Blanks(6) + Msgs(" 12", "MAILNEWS")});
-    lines.push_back({Blanks(3) + Msgs("  3", "SYSOPSNT"), Blanks(6) + Msgs("  3", "SYSOPSNT")});
+    lines.push_back({testing::MailerMsgs(" 12", "MAILNEWS"), testing::MailerMsgs(" 12", "MAILNEWS")});
+    lines.push_back({Blanks(3) + Msgs("  3", "SYSOPSNT"), testing::MailerMsgs("  3", "SYSOPSNT")});
     lines.push_back({"       Bundle sent to 1:234/5", "       Bundle sent to 1:234/5"});
     lines.push_back({imported, imported});
-    lines.push_back({"\t" + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+    lines.push_back({"\t" + Msgs("  4", "MAILNEWS"), testing::MailerMsgs("  4", "MAILNEWS")});
     lines.push_back({"  File Received 0000FFFF.MO1", "      File Received 0000FFFF.MO1"});
     lines.push_back({"      File requested from 1:234/5", "       File requested from 1:234/5"});
     lines.push_back({"ERROR : carrier lost  ", "      ERROR : carrier lost"});
     lines.push_back({"Session ended", "Session ended"});
     if (day == "07-04-91") {
-      const std::string poll = Dated(day, "11:00:00", "Poll");
+      const std::string poll = Dated(day, "Poll", "11:00:00");
       lines.push_back({poll, poll});
-      lines.push_back({Blanks(6) + Msgs("  4", "MAILNEWS"), Blanks(6) + Msgs("  4", "MAILNEWS")});
+      lines.push_back({testing::MailerMsgs("  4", "MAILNEWS"), testing::MailerMsgs("  4", "MAILNEWS")});
       lines.push_back({"Session ended", "Session ended"});
     }
   }
@@ -146,8 +134,11 @@ std::vector<Line> TwoWeekLog() {
   return TwoWeekLog(&first_kept);
 }
 
-const std::string kTrimmedLine = "\r\nTrimmed NET\\TRANSFER.LOG to  7  days in length\r\n";
-const std::string kDone = "  *** XFERSUM DONE! ***\r\n";
+// What the two weeks count in the window 07-02-91 to 07-05-91: each day an
+// export of 12 + 3 and an import of 4 (the poll of 07-04-91 counts
+// nothing).
+constexpr std::int64_t kTwoWeeksOut = 4 * 15;
+constexpr std::int64_t kTwoWeeksIn = 4 * 4;
 
 TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   Board board;
@@ -161,8 +152,7 @@ TEST(TrimmingRun, TwoWeekLogKeepsTheLastSevenDays) {
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), log);
   EXPECT_FALSE(FileExists(board.Scratch()));
-  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
-  EXPECT_NE(run.console.find(kDone), std::string::npos) << run.console;
+  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
 }
 
 // A log of a few megabytes, read by the threads that count its blocks
@@ -174,16 +164,24 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
   Board board;
   std::size_t first_kept = 0;
   std::vector<Line> lines = TwoWeekLog(&first_kept);
+  // The last ten lines are the day 07-05-91 (15 out, 4 in).
   const std::vector<Line> mixed_day(lines.end() - 11, lines.end());
-  const std::string exported = Dated("07-05-91", "12:00:00", "Export");
+  const std::string exported = Dated("07-05-91", "Export", "12:00:00");
+  std::int64_t out = kTwoWeeksOut;
+  std::int64_t in = kTwoWeeksIn;
   for (int exchange = 0; exchange < 6000; ++exchange) {
     lines.push_back({exported, exported});
     for (int k = 0; k < 12; ++k) {
-      const std::string record = Blanks(6) + Msgs("  7", k % 2 == 0 ? "MAILNEWS" : "SYSOPSNT");
+      const std::string record = testing::MailerMsgs("  7", k % 2 == 0 ? "MAILNEWS" : "SYSOPSNT");
       lines.push_back({record, record});
     }
     lines.push_back({"Session ended", "Session ended"});
-    if (exchange % 500 == 0) lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
+    out += 12 * 7;
+    if (exchange % 500 == 0) {
+      lines.insert(lines.end(), mixed_day.begin(), mixed_day.end());
+      out += 15;
+      in += 4;
+    }
   }
   const std::string log = LogOf(lines);
   ASSERT_GT(log.size(), std::size_t{3} << 20);
@@ -191,9 +189,9 @@ TEST(TrimmingRun, ALongLogKeepsEveryLineOfItsKeptDays) {
 
   const RunResult run = board.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(ReadFile(board.Log()) == KeptFrom(lines, first_kept)) << "the trimmed log differs";
-  EXPECT_TRUE(ReadFile(board.OldLog()) == log) << "the old log differs";
-  EXPECT_NE(run.console.find(kTrimmedLine), std::string::npos) << run.console;
+  EXPECT_EQ(testing::Difference(ReadFile(board.Log()), KeptFrom(lines, first_kept)), "");
+  EXPECT_EQ(testing::Difference(ReadFile(board.OldLog()), log), "");
+  EXPECT_EQ(run.console, board.Console(out, in, board.TrimmedLine()));
 }
 
 TEST(TrimmingRun, KeptPartsAndNames) {
@@ -204,10 +202,11 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     std::string log;
     std::string trimmed;  // the log after the run
     bool rotated;         // the old log holds the log before the run
+    std::int64_t out = 0;  // what the window counts
   };
-  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "10:00:00", "Export"),
+  const std::string before = CrLf({"Transfer log", Dated("06-28-91", "Export", "10:00:00"),
                                    "      " + Msgs("  5", "MAILNEWS")});
-  const std::string kept_start = Dated("06-29-91", "10:00:00", "Export") + "\r\n";
+  const std::string kept_start = Dated("06-29-91", "Export", "10:00:00") + "\r\n";
   // Lines of other forms, kept byte for byte; the usual lines among them
   // are written as the table indents them.
   const std::string odd_forms =
@@ -224,9 +223,9 @@ TEST(TrimmingRun, KeptPartsAndNames) {
        before + odd_forms, odd_forms, true},
       {"keep_days 2: the copy starts at the dated record right after a counted block",
        "NET\\TRANSFER.LOG", 2,
-       CrLf({Dated("07-03-91", "10:00:00", "Export"), "      " + Msgs("  2", "MAILNEWS"),
-             Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}),
-       CrLf({Dated("07-04-91", "10:00:00", "Export"), "      " + Msgs("  3", "MAILNEWS")}), true},
+       CrLf({Dated("07-03-91", "Export", "10:00:00"), "      " + Msgs("  2", "MAILNEWS"),
+             Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}),
+       CrLf({Dated("07-04-91", "Export", "10:00:00"), "      " + Msgs("  3", "MAILNEWS")}), true, 5},
       {"keep_days 0 leaves the log alone", "NET\\TRANSFER.LOG", 0, before + kept_start,
        before + kept_start, false},
   };
@@ -238,15 +237,12 @@ TEST(TrimmingRun, KeptPartsAndNames) {
     const RunResult run = board.Run();
     EXPECT_EQ(ReadFile(board.Log()), c.trimmed) << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
-    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name << run.console;
-    const std::string trimmed_line = "\r\nTrimmed " + c.log_file + " to  " +
-                                     std::to_string(c.keep_days) + "  days in length\r\n";
+    EXPECT_EQ(run.console, board.Console(c.out, 0, c.rotated ? board.TrimmedLine() : ""))
+        << "case: " << c.name;
     if (c.rotated) {
       EXPECT_EQ(ReadFile(board.OldLog()), c.log) << "case: " << c.name;
-      EXPECT_NE(run.console.find(trimmed_line), std::string::npos) << "case: " << c.name << run.console;
     } else {
       EXPECT_FALSE(FileExists(board.OldLog())) << "case: " << c.name;
-      EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name << run.console;
     }
   }
 }
@@ -269,9 +265,7 @@ TEST(TrimmingRun, OutsideInterpreterGetsSlashCAndEachCommandAsBuilt) {
   EXPECT_EQ(ReadFile(board.dir / "ARGS"), expected);
   EXPECT_EQ(ReadFile(board.Log()), KeptFrom(lines, first_kept));
   EXPECT_EQ(ReadFile(board.OldLog()), LogOf(lines));
-  EXPECT_NE(run.console.find("\r\nTrimmed C:\\NET\\TRANSFER.LOG to  7  days in length\r\n"),
-            std::string::npos)
-      << run.console;
+  EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, board.TrimmedLine()));
 }
 
 TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
@@ -314,10 +308,8 @@ TEST(TrimmingRun, FailedCommandStopsTheRotationAndLosesNoRecord) {
     }
     const RunResult run = board.Run(environment);
 
-    EXPECT_NE(run.console.find("\r\n" + c.line + "\r\n"), std::string::npos)
-        << "case: " << c.name << "\n" << run.console;
-    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.name;
-    EXPECT_NE(run.console.find(kDone), std::string::npos) << "case: " << c.name;
+    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn, "\r\n" + c.line + "\r\n"))
+        << "case: " << c.name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.name;
     EXPECT_EQ(ReadFile(board.Log()), log + c.appended) << "case: " << c.name;
     if (!c.old_log_is_a_directory) {
@@ -332,8 +324,13 @@ TEST(TrimmingRun, UnstartableInterpreterIsError5AndTheLogStays) {
   board.Lay(log);
   const RunResult run = board.Run("COMSPEC='" + board.dir / "no-such-interpreter" + "' ");
   // The default colours were chosen by the setting, so the error trap is
-  // not armed: the stop report names error 5.
-  EXPECT_NE(run.console.find("\r\nIllegal function call in line "), std::string::npos)
+  // not armed: the stop report names error 5, right after the totals.
+  const Settings s = board.Values();
+  EXPECT_TRUE(std::regex_match(
+      run.console,
+      std::regex(testing::Escaped(testing::Banner(s) + testing::kDefaultColours + testing::ConferenceLines(s, 2) +
+                                  testing::ScanLines(s, kTwoWeeksOut, kTwoWeeksIn)) +
+                 "\r\n" + testing::StopLine("Illegal function call"))))
       << run.console;
   EXPECT_EQ(ReadFile(board.Log()), log);
   EXPECT_FALSE(FileExists(board.OldLog()));
@@ -354,11 +351,9 @@ TEST(TrimmingRun, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
     const std::string log = LogOf(TwoWeekLog());
     board.Lay(log);
     const RunResult run = board.Run();
-    EXPECT_NE(run.console.find("\r\nLog not trimmed: NET\\TRANSFER.LOG -- " +
-                               std::string(c.reason) + "\r\n"),
-              std::string::npos)
-        << "case: " << c.old_log_name << "\n" << run.console;
-    EXPECT_EQ(run.console.find("Trimmed"), std::string::npos) << "case: " << c.old_log_name;
+    EXPECT_EQ(run.console, board.Console(kTwoWeeksOut, kTwoWeeksIn,
+                                         "\r\nLog not trimmed: NET\\TRANSFER.LOG -- " + std::string(c.reason) + "\r\n"))
+        << "case: " << c.old_log_name;
     EXPECT_EQ(ReadFile(board.Log()), log) << "case: " << c.old_log_name;
     EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << c.old_log_name;
   }
@@ -391,7 +386,7 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
                                            : Interpreter(board, "", "[ $n = " + std::to_string(k) +
                                                                        " ] && { " + kill + "; }");
     const RunResult run = board.Run(environment);
-    EXPECT_EQ(run.console.find(kDone), std::string::npos) << "k = " << k << " not killed";
+    EXPECT_EQ(run.console.find(testing::kDone), std::string::npos) << "k = " << k << " not killed";
     ExpectNoRecordLost(board, log, "killed after command " + std::to_string(k));
   }
 }
@@ -472,184 +467,6 @@ TEST(TrimmingCrash, KilledAtRandomPoints) {
     reap(child);
     ExpectNoRecordLost(board, log.Bytes(), "killed after " + std::to_string(after) + " us");
   }
-}
-
-// --- The POSIX command interpreter on real files ----------------------------
-
-// Sets or removes COMSPEC for one test and puts it back afterwards.
-class ComspecFor {
- public:
-  explicit ComspecFor(const char* value) {
-    if (const char* old = std::getenv("COMSPEC")) {
-      saved_ = old;
-      had_ = true;
-    }
-    if (value) {
-      setenv("COMSPEC", value, 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-  ~ComspecFor() {
-    if (had_) {
-      setenv("COMSPEC", saved_.c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
-
-TEST(TrimmingInterpreter, BuiltInStepsWithDosSemantics) {
-  using Action = RotationCommand::Action;
-  // D/A is the scratch log, D/B the log and D/OLD another name of it; D/X
-  // a file of its own.
-  struct Case {
-    const char* name;
-    Action action;
-    const char* source;  // within the test directory, backslashes as in the settings
-    const char* target;
-    const char* check;
-    bool done;
-    const char* reason;
-    bool about_log;
-    std::map<std::string, std::string> after;  // files and their bytes afterwards
-    std::vector<std::string> gone;
-  };
-  const Case cases[] = {
-      {"delete a file", Action::DeleteIfExists, "D\\A", "", "", true, "", false, {{"D/B", "b"}}, {"D/A"}},
-      {"delete a missing file", Action::DeleteIfExists, "D\\NONE", "", "", true, "", false,
-       {{"D/A", "a"}}, {}},
-      {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", "", true, "", false, {}, {}},
-      {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", "", false, "Is a directory", false,
-       {{"D/SUB/F", "f"}}, {}},
-      {"old name as well", Action::GiveOldName, "D\\B", "D\\C", "", true, "", false,
-       {{"D/B", "b"}, {"D/C", "b"}}, {}},
-      {"old name that exists", Action::GiveOldName, "D\\B", "D\\X", "", false, "File exists", false,
-       {{"D/B", "b"}, {"D/X", "x"}}, {}},
-      {"old name of a missing file", Action::GiveOldName, "D\\NONE", "D\\C", "", false,
-       "No such file or directory", false, {{"D/B", "b"}}, {"D/C"}},
-      {"old name in a missing directory", Action::GiveOldName, "D\\B", "NODIR\\B", "", false,
-       "No such file or directory", false, {{"D/B", "b"}}, {}},
-      {"swap into place", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\OLD", true, "", false,
-       {{"D/B", "a"}, {"D/OLD", "b"}}, {"D/A"}},
-      {"log replaced during the run", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\X", false,
-       "the log was replaced during the run", true, {{"D/A", "a"}, {"D/B", "b"}, {"D/X", "x"}}, {}},
-      {"swap with a missing log", Action::SwapIntoPlace, "D\\A", "D\\NONE", "D\\OLD", false,
-       "No such file or directory", false, {{"D/A", "a"}}, {"D/NONE"}},
-  };
-  ComspecFor built_in(nullptr);
-  PosixCommandInterpreter interpreter;
-  EXPECT_TRUE(interpreter.BuiltIn());
-  for (const Case& c : cases) {
-    TempDir dir;
-    std::filesystem::create_directories(dir / "D/SUB");
-    WriteFile(dir / "D/A", "a");
-    WriteFile(dir / "D/B", "b");
-    WriteFile(dir / "D/X", "x");
-    WriteFile(dir / "D/SUB/F", "f");
-    ASSERT_EQ(link((dir / "D/B").c_str(), (dir / "D/OLD").c_str()), 0);
-    const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
-                                  dir.path() + "\\" + c.target, dir.path() + "\\" + c.check};
-    const CommandOutcome outcome = interpreter.Run(command);
-    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
-    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
-    EXPECT_EQ(outcome.about_log, c.about_log) << "case: " << c.name;
-    for (const auto& [name, bytes] : c.after) {
-      EXPECT_EQ(ReadFile(dir / name), bytes) << "case: " << c.name << ", file " << name;
-    }
-    for (const std::string& name : c.gone) {
-      EXPECT_FALSE(FileExists(dir / name)) << "case: " << c.name << ", file " << name;
-    }
-  }
-}
-
-TEST(TrimmingInterpreter, OldNameIsASyncedCopyWhereTheFileSystemCannotLink) {
-  // /dev/shm is another file system than the test directory: a hard link
-  // between them fails with EXDEV.
-  TempDir dir;
-  struct stat here {};
-  struct stat shm {};
-  if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev) {
-    GTEST_SKIP() << "no second file system at /dev/shm";
-  }
-  const std::string old_name = "/dev/shm/xfersum-old-" + std::to_string(getpid());
-  unlink(old_name.c_str());
-  WriteFile(dir / "LOG", "the log\r\n");
-  ComspecFor built_in(nullptr);
-  PosixCommandInterpreter interpreter;
-  const CommandOutcome outcome = interpreter.Run(
-      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
-  EXPECT_TRUE(outcome.done) << outcome.reason;
-  EXPECT_EQ(ReadFile(old_name), "the log\r\n");
-  EXPECT_EQ(ReadFile(dir / "LOG"), "the log\r\n");
-  // Made exclusively: a second time the name exists.
-  const CommandOutcome again = interpreter.Run(
-      RotationCommand{"REN LOG OLD>NUL", RotationCommand::Action::GiveOldName, dir / "LOG", old_name, ""});
-  EXPECT_EQ(again.reason, "File exists");
-  unlink(old_name.c_str());
-}
-
-TEST(TrimmingInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStatusCounts) {
-  struct Case {
-    const char* name;
-    const char* body;  // the interpreter's last line
-    bool done;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"exit status 0", "exit 0", true, ""},
-      {"exit status 3", "exit 3", false, "exit status 3"},
-      {"killed", "kill -9 $$", false, "killed by signal 9"},
-  };
-  // Bytes a shell would act on: the text must arrive as it is.
-  const std::string text = "REN A B>NUL; echo $HOME `x` 'q' \"d\" * \\ end";
-  for (const Case& c : cases) {
-    TempDir dir;
-    const std::string script = dir / "interpreter.sh";
-    WriteFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$2\" > '" + dir / "ARGS" + "'\n" +
-                          c.body + "\n");
-    chmod(script.c_str(), 0755);
-    ComspecFor outside(script.c_str());
-    PosixCommandInterpreter interpreter;
-    const CommandOutcome outcome =
-        interpreter.Run(RotationCommand{text, RotationCommand::Action::GiveOldName, "A", "B", ""});
-    EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
-    EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
-    EXPECT_EQ(ReadFile(dir / "ARGS"), "2|/C|" + text + "|") << "case: " << c.name;
-  }
-}
-
-TEST(TrimmingInterpreter, OutsideInterpreterThatCannotStartIsError5) {
-  TempDir dir;
-  const std::string not_executable = dir / "plain.txt";
-  WriteFile(not_executable, "#!/bin/sh\nexit 0\n");
-  chmod(not_executable.c_str(), 0644);  // no execute bit: refused even to root
-  for (const std::string& comspec : {dir / "missing", not_executable, dir.path()}) {
-    ComspecFor outside(comspec.c_str());
-    PosixCommandInterpreter interpreter;
-    try {
-      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", ""});
-      ADD_FAILURE() << "case: " << comspec << " started";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
-    }
-  }
-}
-
-TEST(TrimmingInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
-  TempDir dir;
-  WriteFile(dir / "A", "a");
-  ComspecFor empty("");
-  PosixCommandInterpreter interpreter;
-  const CommandOutcome outcome = interpreter.Run(
-      RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, dir / "A", dir / "B", ""});
-  EXPECT_TRUE(outcome.done) << outcome.reason;
-  EXPECT_EQ(ReadFile(dir / "B"), "a");
-  EXPECT_TRUE(interpreter.BuiltIn());
 }
 
 }  // namespace

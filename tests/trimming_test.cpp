@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/phases.h"
+#include "base/run_error.h"
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
 #include "fakes.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {
@@ -120,20 +121,20 @@ class TrimmingCopy : public ::testing::Test {
   std::string Copy(const std::string& log) {
     files.files["C:\\NET\\TRANSFER.LOG"] = log;
     state.reader.OpenForReading("C:\\NET\\TRANSFER.LOG", 1);
-    OpenScratchLog(state);
+    OpenScratchLog(TrimmingOf(state));
     std::string raw;
     state.reader.SetCapture(&raw);
     while (!state.reader.AtEnd(1)) {
       raw.clear();
       const std::string field = state.reader.ReadText(1);
       const LogRecord record{field, raw};
-      if (field.size() >= 3 && field[2] == '-' && !state.copying) CopyStartTest(state, record);
-      PlainCopyStep(state, record);
+      if (field.size() >= 3 && field[2] == '-' && !state.copying) CopyStartTest(TrimmingOf(state), record);
+      PlainCopyStep(TrimmingOf(state), record);
     }
     state.reader.SetCapture(nullptr);
-    EndOfLogCopy(state);
+    EndOfLogCopy(TrimmingOf(state));
     // The commands are only recorded: the copy stays the scratch log.
-    RotateLog(state);
+    RotateLog(TrimmingOf(state));
     return files.files["C:\\NET\\SCRATCH.LOG"];
   }
 
@@ -198,17 +199,17 @@ TEST_F(TrimmingCopy, CopyRules) {
 }
 
 TEST_F(TrimmingCopy, BlockCopyStepCopiesOnlyWhileCopying) {
-  OpenScratchLog(state);
-  BlockCopyStep(state, LogRecord{"Messages   1", "Messages   1\r\n"});
+  OpenScratchLog(TrimmingOf(state));
+  BlockCopyStep(TrimmingOf(state), LogRecord{"Messages   1", "Messages   1\r\n"});
   state.copying = true;
-  BlockCopyStep(state, LogRecord{"Messages   2", "  Messages   2 \r\n"});
+  BlockCopyStep(TrimmingOf(state), LogRecord{"Messages   2", "  Messages   2 \r\n"});
   state.channels.CloseChannel(2);
   EXPECT_EQ(files.files["C:\\NET\\SCRATCH.LOG"], "      Messages   2\r\n");
 }
 
 TEST_F(TrimmingCopy, OpenScratchLogEmptiesAnExistingFile) {
   files.files["C:\\NET\\SCRATCH.LOG"] = "left from a killed run\r\n";
-  OpenScratchLog(state);
+  OpenScratchLog(TrimmingOf(state));
   state.channels.CloseChannel(2);
   EXPECT_EQ(files.files["C:\\NET\\SCRATCH.LOG"], "");
 }
@@ -219,14 +220,14 @@ TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
     state.copying = true;
     files.files["C:\\NET\\TRANSFER.LOG"] = "06-29-91\r\n";
     state.reader.OpenForReading("C:\\NET\\TRANSFER.LOG", 1);
-    OpenScratchLog(state);
+    OpenScratchLog(TrimmingOf(state));
     const LogRecord record{"06-29-91", "06-29-91\r\n"};
-    CopyStartTest(state, record);
-    BlockCopyStep(state, record);
-    PlainCopyStep(state, record);
-    EndOfLogCopy(state);
+    CopyStartTest(TrimmingOf(state), record);
+    BlockCopyStep(TrimmingOf(state), record);
+    PlainCopyStep(TrimmingOf(state), record);
+    EndOfLogCopy(TrimmingOf(state));
     state.channels.CloseChannel(1);
-    RotateLog(state);
+    RotateLog(TrimmingOf(state));
     EXPECT_FALSE(state.channels.IsOpen(2)) << "case: " << keep_days;
     EXPECT_EQ(files.files.count("C:\\NET\\SCRATCH.LOG"), 0u) << "case: " << keep_days;
     EXPECT_TRUE(commands.asked.empty()) << "case: " << keep_days;
@@ -346,10 +347,10 @@ class TrimmingRotation : public ::testing::Test {
   void Scan() {
     state.reader.OpenForReading(state.settings.log_file, 1);
     while (!state.reader.AtEnd(1)) state.reader.ReadText(1);
-    OpenScratchLog(state);
+    OpenScratchLog(TrimmingOf(state));
     state.copying = true;
-    PlainCopyStep(state, LogRecord{"07-05-91", "07-05-91\r\n"});
-    EndOfLogCopy(state);
+    PlainCopyStep(TrimmingOf(state), LogRecord{"07-05-91", "07-05-91\r\n"});
+    EndOfLogCopy(TrimmingOf(state));
     journal.events.clear();
   }
 
@@ -366,7 +367,7 @@ class TrimmingRotation : public ::testing::Test {
 
 TEST_F(TrimmingRotation, ScratchLogReachesTheDiskBeforeTheCommandsThenTrimmedIsReported) {
   Scan();
-  RotateLog(state);
+  RotateLog(TrimmingOf(state));
   // The built-in steps leave nothing half done; the scratch log, now the
   // log, is synced again after what the previous log gained (nothing).
   const std::vector<std::string> expected = {
@@ -390,7 +391,7 @@ TEST_F(TrimmingRotation, TrimmedLineFollowsTheConsoleFittingRule) {
   memory.files[state.settings.log_file] = "";
   state.settings.keep_days = 14;
   Scan();
-  RotateLog(state);
+  RotateLog(TrimmingOf(state));
   const std::string name = "C:\\NET\\" + std::string(44, 'X') + ".LOG";
   EXPECT_EQ(console.out, "\r\nTrimmed " + name + " to  14 \r\n days in length\r\n");
 }
@@ -400,7 +401,7 @@ TEST_F(TrimmingRotation, FailedWriteOfTheScratchLogStopsBeforeAnyCommand) {
     files.sync_failure = failure;
     Scan();
     try {
-      RotateLog(state);
+      RotateLog(TrimmingOf(state));
       ADD_FAILURE() << "case: " << failure << " no error";
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), failure) << "case: " << failure;
@@ -431,7 +432,7 @@ TEST_F(TrimmingRotation, FailedCommandStopsTheRotation) {
     commands.fail_at = c.fail_at;
     commands.reason = c.reason;
     Scan();
-    RotateLog(state);
+    RotateLog(TrimmingOf(state));
     EXPECT_EQ(commands.asked.size(), c.fail_at) << "case: " << c.fail_at;
     EXPECT_EQ(console.out, "\r\n" + std::string(c.line) + "\r\n") << "case: " << c.fail_at;
   }
@@ -459,7 +460,7 @@ TEST_F(TrimmingRotation, RefusedWhenTheOldLogWouldBeTheLogOrTheScratchLog) {
     state.settings.old_log_name = c.old_log_name;
     if (c.alias_of) files.aliases[std::string("c:\\net\\") + c.old_log_name] = c.alias_of;
     Scan();
-    RotateLog(state);
+    RotateLog(TrimmingOf(state));
     EXPECT_TRUE(commands.asked.empty()) << "case: " << c.name;
     EXPECT_EQ(memory.files.count("c:\\net\\SCRATCH.LOG"), 0u) << "case: " << c.name;
     EXPECT_EQ(memory.files["c:\\net\\transfer.log"], "the log\r\n") << "case: " << c.name;

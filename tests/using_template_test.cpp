@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/using_template.h"
 
 namespace xfersum {

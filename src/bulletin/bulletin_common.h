@@ -1,20 +1,32 @@
-// What the three bulletin phases share: the name test that leaves a version
-// out, and the phase's console line. Every bulletin is written on channel 1,
-// one file at a time, opened just before it is written and closed right
-// after.
+// What the three bulletin phases share: what every bulletin is made from,
+// the name test that leaves a version out, and the phase's console line.
+// Every bulletin is written on channel 1, one file at a time, opened just
+// before it is written and closed right after.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/settings.h"
+#include "bulletin/startup_strings.h"
+#include "colour/colour_scheme.h"
 #include "text/formatted_writer.h"
 
 namespace xfersum {
 
-struct ProgramState;
-
 inline constexpr int BulletinChannel = 1;
+
+// What every bulletin is made from besides the counts: the settings (its
+// file names, the board's title and name), the fixed strings, the colour
+// scheme and the blanks that centre the title and the board name.
+struct BulletinSetup {
+  const Settings& settings;
+  const StartupStrings& strings;
+  const ColourScheme& colours;
+  const std::string& title_pad;
+  const std::string& board_name_pad;
+};
 
 // True when a version is left out: its file name begins with the letters
 // NUL in any case (nul, Nul.ans, NULLS.TXT). Only the first three bytes
@@ -35,17 +47,17 @@ inline constexpr VersionReport GraphAnsiVersionReport{"  ANSI Done  ", "   No AN
 inline constexpr VersionReport PlainVersionReport{" ASCII Done ", "  No ASCII  ", ItemEnd::EndLine};
 
 // The start of the phase's console line: a line end, then the label.
-void BeginBulletinReport(ProgramState& state, std::string_view label);
+void BeginBulletinReport(FormattedWriter& out, std::string_view label);
 
 // One version of a bulletin: unless its name is skipped, opens the file on
 // the bulletin channel (an existing file is emptied), runs `write_lines`,
 // closes the channel and shows report.done; a skipped name shows
 // report.skipped and opens nothing. A failure leaves the channel open for
 // the stop report to close.
-void WriteBulletinVersion(ProgramState& state, const std::string& file_name,
+void WriteBulletinVersion(FormattedWriter& out, const std::string& file_name,
                           const VersionReport& report, const std::function<void()>& write_lines);
 
 // One line given as one text: a PutText with EndLine on the bulletin channel.
-void BulletinLine(ProgramState& state, std::string_view text);
+void BulletinLine(FormattedWriter& out, std::string_view text);
 
 }  // namespace xfersum

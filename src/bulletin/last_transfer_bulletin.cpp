@@ -2,96 +2,97 @@
 // transfer and gives today's totals of received and sent messages. The
 // ANSI version is a block of colour 79 columns wide; the plain version has
 // the same lines without the box.
+#include "bulletin/last_transfer_bulletin.h"
+
 #include <cstdint>
 #include <string>
 
-#include "bulletin/bulletin_common.h"
-#include "driver/phases.h"
-#include "driver/program_state.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
 namespace {
 
 // Today's totals: category 8 is today's IN, 7 today's OUT.
-std::int32_t ReceivedToday(const ProgramState& state) { return state.totals.CategoryTotals[8]; }
-std::int32_t SentToday(const ProgramState& state) { return state.totals.CategoryTotals[7]; }
+std::int32_t ReceivedToday(const TrafficTotals& totals) { return totals.CategoryTotals[8]; }
+std::int32_t SentToday(const TrafficTotals& totals) { return totals.CategoryTotals[7]; }
 
 // A count line of the box: the label and the count in their colours, then
 // the frame colour to column 79. A count's text has at most 11 bytes, so
 // the filling blanks are never negative.
-std::string CountLine(const ProgramState& state, ColourSlot label_colour, const std::string& label,
+std::string CountLine(const BulletinSetup& setup, ColourSlot label_colour, const std::string& label,
                       ColourSlot count_colour, const std::string& count_text) {
-  const StartupStrings& s = state.strings;
-  const std::string& frame = state.colours[LastTransferFrame];
-  return frame + s.GraphIndent + state.colours[label_colour] + label +
-         state.colours[count_colour] + count_text + s.AnsiReset + frame +
-         Spaces(26 - Length(count_text)) + s.AnsiReset;
+  const StartupStrings& s = setup.strings;
+  const ColourScheme& c = setup.colours;
+  const std::string& frame = c[LastTransferFrame];
+  return frame + s.GraphIndent + c[label_colour] + label + c[count_colour] + count_text +
+         s.AnsiReset + frame + Spaces(26 - Length(count_text)) + s.AnsiReset;
 }
 
-void WriteAnsiLines(ProgramState& state) {
-  const StartupStrings& s = state.strings;
-  const LastTransfer& last = state.last_transfer;
-  const std::string coloured_rule = state.colours[LastTransferRule] + s.SummaryTemplates[1];
+void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const LastTransfer& last,
+                    const TrafficTotals& totals) {
+  const StartupStrings& s = setup.strings;
+  const ColourScheme& c = setup.colours;
+  const std::string coloured_rule = c[LastTransferRule] + s.SummaryTemplates[1];
   // Used bare and followed by the reset, as the box needs.
-  const std::string frame_line = state.colours[LastTransferFrame] + Spaces(79);
-  const std::string received_text = NumberText(ReceivedToday(state));
-  const std::string sent_text = NumberText(SentToday(state));
+  const std::string frame_line = c[LastTransferFrame] + Spaces(79);
+  const std::string received_text = NumberText(ReceivedToday(totals));
+  const std::string sent_text = NumberText(SentToday(totals));
 
-  BulletinLine(state, s.AnsiClearScreen);
-  BulletinLine(state, "");
-  BulletinLine(state, coloured_rule + s.AnsiReset);
-  BulletinLine(state, frame_line);
-  BulletinLine(state, frame_line + s.AnsiReset);
+  BulletinLine(w, s.AnsiClearScreen);
+  BulletinLine(w, "");
+  BulletinLine(w, coloured_rule + s.AnsiReset);
+  BulletinLine(w, frame_line);
+  BulletinLine(w, frame_line + s.AnsiReset);
   const std::int64_t filling = 79 - (Length(last.LastTransferPad) + Length(last.LastTransferLine));
-  BulletinLine(state, state.colours[LastTransferFrame] + last.LastTransferPad + s.AnsiReset +
-                          state.colours[LastTransferText] + last.LastTransferLine + s.AnsiReset +
-                          state.colours[LastTransferFrame] + Spaces(filling) + s.AnsiReset);
-  BulletinLine(state, frame_line);
-  BulletinLine(state, CountLine(state, ReceivedLabel, s.ReceivedLabelText, ReceivedCount,
-                                received_text));
-  BulletinLine(state, frame_line);
-  BulletinLine(state, CountLine(state, SentLabel, s.SentLabelText, SentCount, sent_text));
-  BulletinLine(state, frame_line);
-  BulletinLine(state, frame_line + s.AnsiReset);
-  BulletinLine(state, coloured_rule + s.AnsiReset);
-  BulletinLine(state, "");
+  BulletinLine(w, c[LastTransferFrame] + last.LastTransferPad + s.AnsiReset + c[LastTransferText] +
+                      last.LastTransferLine + s.AnsiReset + c[LastTransferFrame] + Spaces(filling) +
+                      s.AnsiReset);
+  BulletinLine(w, frame_line);
+  BulletinLine(w, CountLine(setup, ReceivedLabel, s.ReceivedLabelText, ReceivedCount, received_text));
+  BulletinLine(w, frame_line);
+  BulletinLine(w, CountLine(setup, SentLabel, s.SentLabelText, SentCount, sent_text));
+  BulletinLine(w, frame_line);
+  BulletinLine(w, frame_line + s.AnsiReset);
+  BulletinLine(w, coloured_rule + s.AnsiReset);
+  BulletinLine(w, "");
 }
 
 // A count line of the plain version: the label, then the count as an
 // integer item, which brings its closing blank.
-void PlainCountLine(ProgramState& state, const std::string& label, std::int32_t count) {
-  FormattedWriter& w = state.writer;
+void PlainCountLine(FormattedWriter& w, const StartupStrings& s, const std::string& label,
+                    std::int32_t count) {
   w.BeginStatement(BulletinChannel);
-  w.PutText(state.strings.GraphIndent + label, ItemEnd::KeepLine);
+  w.PutText(s.GraphIndent + label, ItemEnd::KeepLine);
   w.PutInteger(count, ItemEnd::EndLine);
 }
 
-void WritePlainLines(ProgramState& state) {
-  const StartupStrings& s = state.strings;
-  BulletinLine(state, "");
-  BulletinLine(state, s.SummaryTemplates[1]);
-  BulletinLine(state, "");
-  BulletinLine(state, "");
-  BulletinLine(state, state.last_transfer.LastTransferPad + state.last_transfer.LastTransferLine);
-  BulletinLine(state, "");
-  PlainCountLine(state, s.ReceivedLabelText, ReceivedToday(state));
-  BulletinLine(state, "");
-  PlainCountLine(state, s.SentLabelText, SentToday(state));
-  BulletinLine(state, "");
-  BulletinLine(state, "");
-  BulletinLine(state, s.SummaryTemplates[1]);
-  BulletinLine(state, "");
+void WritePlainLines(FormattedWriter& w, const BulletinSetup& setup, const LastTransfer& last,
+                     const TrafficTotals& totals) {
+  const StartupStrings& s = setup.strings;
+  BulletinLine(w, "");
+  BulletinLine(w, s.SummaryTemplates[1]);
+  BulletinLine(w, "");
+  BulletinLine(w, "");
+  BulletinLine(w, last.LastTransferPad + last.LastTransferLine);
+  BulletinLine(w, "");
+  PlainCountLine(w, s, s.ReceivedLabelText, ReceivedToday(totals));
+  BulletinLine(w, "");
+  PlainCountLine(w, s, s.SentLabelText, SentToday(totals));
+  BulletinLine(w, "");
+  BulletinLine(w, "");
+  BulletinLine(w, s.SummaryTemplates[1]);
+  BulletinLine(w, "");
 }
 
 }  // namespace
 
-void LastTransferBulletin(ProgramState& state) {
-  BeginBulletinReport(state, "Printing Last Transfer files   ");
-  WriteBulletinVersion(state, state.settings.last_ansi_file, AnsiVersionReport,
-                       [&] { WriteAnsiLines(state); });
-  WriteBulletinVersion(state, state.settings.last_ascii_file, PlainVersionReport,
-                       [&] { WritePlainLines(state); });
+void LastTransferBulletin(FormattedWriter& out, const BulletinSetup& setup, const LastTransfer& last,
+                          const TrafficTotals& totals) {
+  BeginBulletinReport(out, "Printing Last Transfer files   ");
+  WriteBulletinVersion(out, setup.settings.last_ansi_file, AnsiVersionReport,
+                       [&] { WriteAnsiLines(out, setup, last, totals); });
+  WriteBulletinVersion(out, setup.settings.last_ascii_file, PlainVersionReport,
+                       [&] { WritePlainLines(out, setup, last, totals); });
 }
 
 }  // namespace xfersum

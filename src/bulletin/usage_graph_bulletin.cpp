@@ -2,13 +2,12 @@
 // messages, received (IN) and sent (OUT), as a percentage and as a bar
 // scaled to the busiest conference of that direction. Written with colours
 // (ANSI) and as plain text.
+#include "bulletin/usage_graph_bulletin.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "bulletin/bulletin_common.h"
-#include "driver/phases.h"
-#include "driver/program_state.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -16,6 +15,8 @@ namespace {
 
 constexpr int FullBlock = 219;
 constexpr int LightShade = 176;
+// The width of the bar area, the scale of the busiest conference's bar.
+constexpr std::int64_t BarWidth = 57;
 
 // (total x width) / scale, exactly: the quotient rounded toward minus
 // infinity and the remainder, 0 <= remainder < scale (scale >= 1).
@@ -58,9 +59,7 @@ struct GraphRow {
   std::int64_t out_bar_plain;   // rounded to the nearest
 };
 
-std::vector<GraphRow> ComputeRows(const ProgramState& state) {
-  const ConferenceTable& table = state.conferences;
-  const TrafficTotals& totals = state.totals;
+std::vector<GraphRow> ComputeRows(const ConferenceTable& table, const TrafficTotals& totals) {
   const std::int32_t out_divisor = totals.grand_out_total == 0 ? 1 : totals.grand_out_total;
   const std::int32_t in_divisor = totals.grand_in_total == 0 ? 1 : totals.grand_in_total;
   // The largest total of each direction, from 0; a scale is at least 1.
@@ -79,11 +78,11 @@ std::vector<GraphRow> ComputeRows(const ProgramState& state) {
   for (std::int32_t i = 1; i <= table.count; ++i) {
     const std::int32_t out_total = table.direction_totals[i][1];
     const std::int32_t in_total = table.direction_totals[i][2];
-    const Quotient out_bar = BarQuotient(out_total, state.BarWidth, out_scale);
+    const Quotient out_bar = BarQuotient(out_total, BarWidth, out_scale);
     GraphRow& row = rows[i];
     row.in_percent = Percentage(in_total, in_divisor);
     row.out_percent = Percentage(out_total, out_divisor);
-    row.in_bar = RoundHalfEven(BarQuotient(in_total, state.BarWidth, in_scale));
+    row.in_bar = RoundHalfEven(BarQuotient(in_total, BarWidth, in_scale));
     row.out_bar_ansi = out_bar.floor;
     row.out_bar_plain = RoundHalfEven(out_bar);
   }
@@ -91,90 +90,93 @@ std::vector<GraphRow> ComputeRows(const ProgramState& state) {
 }
 
 // A write that continues the line: one text, KeepLine, EndStatement.
-void KeepText(ProgramState& state, const std::string& text) {
-  state.writer.BeginStatement(BulletinChannel);
-  state.writer.PutText(text, ItemEnd::KeepLine);
-  state.writer.EndStatement();
+void KeepText(FormattedWriter& w, const std::string& text) {
+  w.BeginStatement(BulletinChannel);
+  w.PutText(text, ItemEnd::KeepLine);
+  w.EndStatement();
 }
 
 // A percentage through its template, continuing the line.
-void KeepPercent(ProgramState& state, const std::string& tpl, float percent) {
-  state.writer.BeginStatement(BulletinChannel);
-  state.writer.SetTemplate(tpl);
-  state.writer.PutReal(percent, ItemEnd::KeepLine);
-  state.writer.EndStatement();
+void KeepPercent(FormattedWriter& w, const std::string& tpl, float percent) {
+  w.BeginStatement(BulletinChannel);
+  w.SetTemplate(tpl);
+  w.PutReal(percent, ItemEnd::KeepLine);
+  w.EndStatement();
 }
 
 // An ANSI bar: the bar in its colour, padded to the bar area's width. A
 // negative length fails in RepeatChar (error 5).
-std::string AnsiBar(const ProgramState& state, ColourSlot colour, std::int64_t length) {
-  return state.colours[colour] + RepeatChar(length, FullBlock) + Spaces(state.BarWidth - length) +
-         state.strings.AnsiReset;
+std::string AnsiBar(const BulletinSetup& setup, ColourSlot colour, std::int64_t length) {
+  return setup.colours[colour] + RepeatChar(length, FullBlock) + Spaces(BarWidth - length) +
+         setup.strings.AnsiReset;
 }
 
-void WriteAnsiLines(ProgramState& state, const std::vector<GraphRow>& rows) {
-  const StartupStrings& s = state.strings;
-  const ColourScheme& c = state.colours;
+void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const ConferenceTable& table,
+                    const std::vector<GraphRow>& rows) {
+  const StartupStrings& s = setup.strings;
+  const ColourScheme& c = setup.colours;
   const std::string coloured_top_rule = c[GraphTopRule] + s.SummaryTemplates[1];
   const std::string coloured_rule = c[GraphRule] + s.SummaryTemplates[3];
   const std::string coloured_title = c[GraphTitle] + s.GraphTitleLine;
   const std::string coloured_percent = c[GraphPercent] + s.PercentTemplate;
-  const std::string& board = state.settings.board_name;
+  const std::string& board = setup.settings.board_name;
+  const std::string& board_pad = setup.board_name_pad;
 
-  BulletinLine(state, s.AnsiClearScreen);
-  BulletinLine(state, coloured_top_rule + s.AnsiReset);
-  BulletinLine(state, coloured_title + s.AnsiReset);
-  BulletinLine(state, c[GraphBoardName] + state.BoardNamePad + board +
-                          Spaces(79 - (Length(state.BoardNamePad) + Length(board))) + s.AnsiReset);
-  BulletinLine(state, coloured_rule + s.AnsiReset);
-  BulletinLine(state, c[GraphConferenceHeader] + "Conference " + Spaces(68) + s.AnsiReset);
-  for (std::int32_t i = 1; i <= state.conferences.count; ++i) {
+  BulletinLine(w, s.AnsiClearScreen);
+  BulletinLine(w, coloured_top_rule + s.AnsiReset);
+  BulletinLine(w, coloured_title + s.AnsiReset);
+  BulletinLine(w, c[GraphBoardName] + board_pad + board +
+                      Spaces(79 - (Length(board_pad) + Length(board))) + s.AnsiReset);
+  BulletinLine(w, coloured_rule + s.AnsiReset);
+  BulletinLine(w, c[GraphConferenceHeader] + "Conference " + Spaces(68) + s.AnsiReset);
+  for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
-    KeepText(state, c[GraphConferenceName] + state.conferences.names[i] + "  ");
-    KeepText(state, c[GraphInLabel] + " In  ");
-    KeepPercent(state, coloured_percent, row.in_percent);
-    BulletinLine(state, AnsiBar(state, GraphInBar, row.in_bar));
+    KeepText(w, c[GraphConferenceName] + table.names[i] + "  ");
+    KeepText(w, c[GraphInLabel] + " In  ");
+    KeepPercent(w, coloured_percent, row.in_percent);
+    BulletinLine(w, AnsiBar(setup, GraphInBar, row.in_bar));
 
-    KeepText(state, c[GraphOutLabel] + "           Out ");
-    KeepPercent(state, coloured_percent, row.out_percent);
-    BulletinLine(state, AnsiBar(state, GraphOutBar, row.out_bar_ansi));
+    KeepText(w, c[GraphOutLabel] + "           Out ");
+    KeepPercent(w, coloured_percent, row.out_percent);
+    BulletinLine(w, AnsiBar(setup, GraphOutBar, row.out_bar_ansi));
   }
-  BulletinLine(state, s.AnsiReset);
+  BulletinLine(w, s.AnsiReset);
 }
 
-void WritePlainLines(ProgramState& state, const std::vector<GraphRow>& rows) {
-  const StartupStrings& s = state.strings;
-  BulletinLine(state, s.SummaryTemplates[1]);
-  BulletinLine(state, s.GraphTitleLine);
-  BulletinLine(state, state.BoardNamePad + state.settings.board_name);
-  BulletinLine(state, s.SummaryTemplates[3]);
-  BulletinLine(state, "Conference ");
-  FormattedWriter& w = state.writer;
-  for (std::int32_t i = 1; i <= state.conferences.count; ++i) {
+void WritePlainLines(FormattedWriter& w, const BulletinSetup& setup, const ConferenceTable& table,
+                     const std::vector<GraphRow>& rows) {
+  const StartupStrings& s = setup.strings;
+  BulletinLine(w, s.SummaryTemplates[1]);
+  BulletinLine(w, s.GraphTitleLine);
+  BulletinLine(w, setup.board_name_pad + setup.settings.board_name);
+  BulletinLine(w, s.SummaryTemplates[3]);
+  BulletinLine(w, "Conference ");
+  for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
     w.BeginStatement(BulletinChannel);
-    w.PutText(state.conferences.names[i], ItemEnd::KeepLine);
+    w.PutText(table.names[i], ItemEnd::KeepLine);
     w.PutText("  ", ItemEnd::KeepLine);
     w.EndStatement();
-    KeepText(state, " In  ");
-    KeepPercent(state, s.PercentTemplate, row.in_percent);
-    BulletinLine(state, RepeatChar(row.in_bar, LightShade));
+    KeepText(w, " In  ");
+    KeepPercent(w, s.PercentTemplate, row.in_percent);
+    BulletinLine(w, RepeatChar(row.in_bar, LightShade));
 
-    KeepText(state, "           Out ");
-    KeepPercent(state, s.PercentTemplate, row.out_percent);
-    BulletinLine(state, RepeatChar(row.out_bar_plain, FullBlock));
+    KeepText(w, "           Out ");
+    KeepPercent(w, s.PercentTemplate, row.out_percent);
+    BulletinLine(w, RepeatChar(row.out_bar_plain, FullBlock));
   }
 }
 
 }  // namespace
 
-void UsageGraphBulletin(ProgramState& state) {
-  BeginBulletinReport(state, "Printing Usage Graphs          ");
-  const std::vector<GraphRow> rows = ComputeRows(state);
-  WriteBulletinVersion(state, state.settings.graph_ansi_file, GraphAnsiVersionReport,
-                       [&] { WriteAnsiLines(state, rows); });
-  WriteBulletinVersion(state, state.settings.graph_ascii_file, PlainVersionReport,
-                       [&] { WritePlainLines(state, rows); });
+void UsageGraphBulletin(FormattedWriter& out, const BulletinSetup& setup,
+                        const ConferenceTable& conferences, const TrafficTotals& totals) {
+  BeginBulletinReport(out, "Printing Usage Graphs          ");
+  const std::vector<GraphRow> rows = ComputeRows(conferences, totals);
+  WriteBulletinVersion(out, setup.settings.graph_ansi_file, GraphAnsiVersionReport,
+                       [&] { WriteAnsiLines(out, setup, conferences, rows); });
+  WriteBulletinVersion(out, setup.settings.graph_ascii_file, PlainVersionReport,
+                       [&] { WritePlainLines(out, setup, conferences, rows); });
 }
 
 }  // namespace xfersum

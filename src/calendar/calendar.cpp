@@ -115,4 +115,6 @@ Calendar BuildCalendar(const LocalDate& today, std::int32_t keep_days) {
   return calendar;
 }
 
+Calendar TodaysCalendar(Clock& clock, std::int32_t keep_days) { return BuildCalendar(clock.Today(), keep_days); }
+
 }  // namespace xfersum

@@ -1,6 +1,5 @@
 // Date texts (mm-dd-yy), packed dates (yymmdd) and day numbers, and the
-// calendar phase that fixes today's four-day window and the trimming
-// cut-off. Two-digit years always mean 19yy; every year whose two digits
+// calendar of a run: today's four-day window and the trimming cut-off. Two-digit years always mean 19yy; every year whose two digits
 // divide by four is a leap year (00 included), so the day counting also
 // holds for the years 2000 to 2099 read as 19yy. Dates before 01-01-00
 // are outside the model.
@@ -14,8 +13,6 @@
 #include "platform/clock.h"
 
 namespace xfersum {
-
-struct ProgramState;
 
 using DateText = std::string;       // 8 bytes, mm-dd-yy
 using PackedDate = std::int32_t;    // yy * 10000 + mm * 100 + dd
@@ -60,7 +57,9 @@ DateText PackedToDateText(PackedDate p);
 // day that log trimming keeps, today_day - keep_days + 1.
 Calendar BuildCalendar(const LocalDate& today, std::int32_t keep_days);
 
-// The calendar phase: fills state.calendar from the host's clock.
-void CalendarPhase(ProgramState& state);
+// The calendar phase: the calendar of today as the clock gives it, read
+// once, so that a run that passes midnight keeps the date it started
+// with. It prints nothing.
+Calendar TodaysCalendar(Clock& clock, std::int32_t keep_days);
 
 }  // namespace xfersum

@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "driver/settings_check.h"
+#include "driver/version.h"
 
 namespace xfersum {
 namespace {

@@ -18,12 +18,11 @@
 // LF, where the run's console keeps CR LF.
 #pragma once
 
+#include "driver/version.h"
 #include "platform/host.h"
 #include "platform/working_directory.h"
 
 namespace xfersum {
-
-inline constexpr const char* ProgramVersion = "1.32";
 
 // The exit statuses.
 inline constexpr int ExitDone = 0;

@@ -8,30 +8,21 @@
 #include <new>
 #include <stdexcept>
 
-#include "calendar/calendar.h"
-#include "colour/colour_scheme.h"
+#include "base/run_error.h"
 #include "driver/phases.h"
 #include "driver/program_state.h"
-#include "log/conference_table.h"
-#include "log/last_transfer.h"
+#include "driver/settings.h"
+#include "driver/version.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
 namespace {
 
-using Phase = void (*)(ProgramState&);
-
-// Steps 2 to 9 of the phase table; step 1 is the colour decision.
-constexpr Phase RemainingPhases[] = {
-    CalendarPhase,     CountConferences,    ReadConferenceNames,  TransferLogScanner,
-    ReadLastTransfer,  SummaryBulletin,     LastTransferBulletin, UsageGraphBulletin,
-};
-
 void WriteBanner(ProgramState& state) {
   FormattedWriter& out = state.writer;
-  out.ConsoleText(std::string("XFERSUM.EXE v1.32 by ") + AuthorsCredit, ItemEnd::EndLine);
+  out.ConsoleText(std::string("XFERSUM.EXE v") + ProgramVersion + " by " + AuthorsCredit,
+                  ItemEnd::EndLine);
   out.ConsoleText("               Compiled on 07/05/91", ItemEnd::EndLine);
   out.BeginStatement();
   out.PutText("Running on ", ItemEnd::KeepLine);
@@ -68,7 +59,7 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
   out.ConsoleRaw("\r\n");
   // A partial scratch log would keep the room it takes (a full disk stays
   // full for the mailer too): it goes before anything else is let go.
-  AbandonScratchLog(state);
+  AbandonScratchLog(TrimmingOf(state));
   state.channels.CloseAllQuietly();
   // The one place a stopped run lets go of the run lock: its files are
   // closed and its partial scratch log gone, while the board is still its
@@ -84,18 +75,9 @@ void StopReport(ProgramState& state, const std::string& message, const RunError&
   console.Flush();
 }
 
-void ColourDecision(ProgramState& state) {
-  if (ColourSourceOf(state.settings.use_colour_file) == ColourSource::ColourFile) {
-    ColourFilePhase(state);
-  } else {
-    DefaultColourPhase(state);
-  }
-}
-
 void Start(ProgramState& state) {
   state.conferences.count = 0;
   state.copying = false;
-  state.BarWidth = 57;
   state.strings = BuildStartupStrings();
   state.writer.ClearScreen();
   ReadSettings(state);
@@ -111,12 +93,12 @@ RunOutcome Run(ProgramState& state) {
       try {
         if (!colours_chosen) {
           state.current_step = 1;
-          ColourDecision(state);
+          ColourDecisionStep(state);
           colours_chosen = true;
         }
         state.current_step = 2;
-        for (Phase phase : RemainingPhases) {
-          phase(state);
+        for (const PhaseStep step : RemainingSteps) {
+          step(state);
           ++state.current_step;
         }
         state.writer.ConsoleLineEnd();

@@ -28,6 +28,4 @@ enum class RunOutcome {
 // One run of the program. Never throws.
 RunOutcome RunProgram(Host& host, const RunOptions& options = {});
 
-inline constexpr const char* AuthorsCredit = "the XFERSUM authors";
-
 }  // namespace xfersum

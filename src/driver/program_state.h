@@ -1,14 +1,14 @@
-// The one program-wide state record. Each phase is a function over it; a
-// phase fills its part for the phases after it, which only read it.
+// The one program-wide state record. The driver's phase table (phases.h)
+// hands each phase the parts of it that the phase reads and stores what
+// the phase fills, for the phases after it, which only read it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "base/settings.h"
+#include "bulletin/startup_strings.h"
 #include "calendar/calendar.h"
 #include "colour/colour_scheme.h"
-#include "driver/settings.h"
-#include "driver/startup_strings.h"
 #include "log/conference_table.h"
 #include "log/last_transfer.h"
 #include "log/log_trimming.h"
@@ -31,7 +31,6 @@ struct ProgramState {
 
   // Run control.
   StartupStrings strings;
-  std::int16_t BarWidth = 57;
   Settings settings;
   std::string TitlePad;
   std::string BoardNamePad;
@@ -39,7 +38,7 @@ struct ProgramState {
   // The step of the run going on: 0 start-up and settings, 1 the colours,
   // 2 to 9 the later steps of the phase table (for the stop report).
   int current_step = 0;
-  // Set by the colour file phase while it opens the colour file: a 53 then
+  // Set by the colour file step while it opens the colour file: a 53 then
   // is the one error the trap turns into the default colours.
   bool opening_colour_file = false;
   // Threads that count the log's blocks ahead; -1: as the host's cores

@@ -19,6 +19,7 @@
 #include "calendar/calendar.h"
 #include "colour/colour_scheme.h"
 #include "driver/command_line.h"
+#include "driver/phases.h"
 #include "driver/program_state.h"
 #include "driver/settings.h"
 #include "log/conference_table.h"
@@ -26,7 +27,7 @@
 #include "log/log_survey.h"
 #include "log/log_trimming.h"
 #include "text/channels.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -618,7 +619,7 @@ Findings FileEntries(Report& r, ProgramState& state) {
   if (f.colours == ColourSource::ColourFile) {
     const FieldCount count = CountFields(state, s.colour_file);
     FileEntry(r, state, "colour file", s.colour_file, count, ColourFileFields);
-    const int phase = ErrorOf([&] { ColourFilePhase(state); });
+    const int phase = ErrorOf([&] { ColourFileStep(state); });
     state.channels.CloseAllQuietly();
     if (phase == error::FileNotFound && count.open_error == error::FileNotFound) {
       f.colour_file_missing = true;
@@ -644,8 +645,8 @@ Findings FileEntries(Report& r, ProgramState& state) {
   FileEntry(r, state, "conference list", s.conference_file, conferences, 0);
   OpenStopLine(r, conferences);
   f.conference_stop = ErrorOf([&] {
-    CountConferences(state);
-    ReadConferenceNames(state);
+    CountConferencesStep(state);
+    ConferenceNamesStep(state);
   });
   state.channels.CloseAllQuietly();
   f.conference_count = state.conferences.count;
@@ -676,19 +677,19 @@ Findings FileEntries(Report& r, ProgramState& state) {
   const FieldCount status = CountFields(state, s.status_file);
   FileEntry(r, state, "status file", s.status_file, status, StatusFileFields);
   OpenStopLine(r, status);
-  state.last_transfer = LastTransfer{};
-  const int last_transfer = ErrorOf([&] { ReadLastTransfer(state); });
+  // The last-transfer phase in its steps: the field read, then the line
+  // and its centring.
+  std::string field;
+  f.status_stop = ErrorOf([&] { field = ReadStatusField(state.reader, state.channels, s.status_file); });
   state.channels.CloseAllQuietly();
-  f.last_transfer_line = state.last_transfer.LastTransferLine;
-  if (last_transfer != 0 && f.last_transfer_line.empty()) {
-    // The reading failed: the line was never formed.
-    f.status_stop = last_transfer;
+  if (f.status_stop != 0) {
     if (ReadStop(status, StatusFileFields) == 0) {
       r.Line("    a run reads the second field: it stops with " + ErrorText(f.status_stop));
     }
-  } else {
-    f.last_transfer_stop = last_transfer;
+    return f;
   }
+  f.last_transfer_line = LastTransferLineOf(s.network_name, field);
+  f.last_transfer_stop = ErrorOf([&] { LastTransferPadOf(f.last_transfer_line); });
   return f;
 }
 
@@ -697,7 +698,7 @@ Findings FileEntries(Report& r, ProgramState& state) {
 void LogStep(ProgramState& state, Findings& f) {
   const Settings& s = state.settings;
   FileSystem& files = state.host.files;
-  CalendarPhase(state);
+  CalendarStep(state);
   const bool trimming = TrimsTheLog(s.keep_days);
   if (trimming) {
     const std::string scratch = ScratchLogPath(s.log_file);

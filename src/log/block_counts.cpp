@@ -7,7 +7,7 @@
 #include "log/log_trimming.h"
 #include "text/field_reader.h"
 #include "text/byte_search.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

@@ -1,5 +1,5 @@
 // The board's conferences in list order, with the counts the log scan
-// fills; and the two phases that read the conference list.
+// fills. The conference list phases (log/conference_list.h) make it.
 #pragma once
 
 #include <array>
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace xfersum {
-
-struct ProgramState;
 
 inline constexpr int MaxConferences = 3639;
 // The fields at the head of the conference list, before the first
@@ -71,15 +69,6 @@ struct ConferenceTable {
   std::vector<std::array<std::int32_t, 3>> direction_totals;  // [0..n][0..2]: 1 OUT, 2 IN
   ConferenceNameIndex name_index;  // built from names[1..n] once they are read
 };
-
-// The first phase: counts the fields of the conference list, shows the
-// count, and creates the tables for conferences 0..count, all counts 0 and
-// all names empty. A count below 0 or above MaxConferences is error 9, after
-// the console line.
-void CountConferences(ProgramState& state);
-// The second phase: characters 5 to 12 of each conference field become its
-// name; then the name index is built.
-void ReadConferenceNames(ProgramState& state);
 
 // Creates the tables for conferences 0..count (error 9 outside 0 to
 // MaxConferences, before anything is changed).

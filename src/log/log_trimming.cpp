@@ -13,8 +13,7 @@
 #include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
 #include "colour/colour_scheme.h"
-#include "driver/program_state.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/byte_search.h"
 #include "text/field_reader.h"
 #include "text/text_functions.h"
@@ -25,7 +24,7 @@ namespace {
 constexpr int LogChannel = 1;
 constexpr int ScratchChannel = 2;
 
-bool Trimming(const ProgramState& state) { return TrimsTheLog(state.settings.keep_days); }
+bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
 bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
 
@@ -88,13 +87,13 @@ std::uint64_t ReadBack(InputFile& log, std::uint64_t begin, std::uint64_t size, 
   return at;
 }
 template <typename Take>
-std::uint64_t ReadBack(ProgramState& state, std::uint64_t begin, std::uint64_t size, Take take) {
+std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
   return ReadBack(state.channels.Reading(LogChannel).File(), begin, size, take);
 }
 constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
 
 // The last bytes a record consumed (at most two), to tell how it ended.
-std::string RecordEnd(ProgramState& state, const LogRecord& record) {
+std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
   if (record.complete) return std::string(record.raw.substr(record.raw.size() < 2 ? 0 : record.raw.size() - 2));
   std::string end;
   const std::uint64_t from = record.size < 2 ? record.begin : record.begin + record.size - 2;
@@ -102,7 +101,20 @@ std::string RecordEnd(ProgramState& state, const LogRecord& record) {
   return end;
 }
 
-void CopyRecord(ProgramState& state, const LogRecord& record) {
+// The line end of the copy's last line, held back while the log may go on
+// with it: written as it would be (`continued` false), or, when the log
+// has gone on, what the log holds between the copy's bytes and the bytes
+// it gained.
+void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
+  LogCopy& copy = state.copy;
+  if (!copy.line_end_pending) return;
+  copy.line_end_pending = false;
+  state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
+}
+
+void CopyRecord(const LogTrimming& state, const LogRecord& record) {
+  // A line end held back is written once anything follows it.
+  SettlePendingLineEnd(state, false);
   if (!record.complete) {
     // Too long to hold (a run of NUL bytes): as it stands, from the log.
     ReadBack(state, record.begin, record.size,
@@ -117,19 +129,32 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
   }
   FormattedWriter& out = state.writer;
   out.BeginStatement(ScratchChannel);
-  if (IsUsualLine(record, state.log_copy.at_line_start)) {
+  if (IsUsualLine(record, state.copy.at_line_start)) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
+    LogCopy& copy = state.copy;
     if (!EndsLine(record.raw)) {
       // The last line of the data, without a line end: the mailer may be
-      // writing it still.
+      // writing it still. Its CR LF waits; were the line to go on, the
+      // blanks the reader dropped at its end come first.
       out.PutText(record.field, ItemEnd::KeepLine);
       out.EndStatement();
-      LogCopy& copy = state.log_copy;
+      const std::size_t lead = record.raw.find_first_not_of(" \t");
       copy.line_end_pending = true;
-      const std::size_t lead = record.raw.find(record.field);
-      copy.pending_blanks = std::string(record.raw.substr(lead + record.field.size()));
+      copy.pending_end = "\r\n";
+      copy.pending_continuation = std::string(record.raw.substr(lead + record.field.size()));
+      return;
+    }
+    if (!EndsInCrLf(record.raw)) {
+      // A lone CR: the LF of the copy's CR LF waits, in case it is the
+      // last line and the mailer's next byte is that LF.
+      out.PutText(record.field, ItemEnd::KeepLine);
+      out.EndStatement();
+      state.channels.Write(ScratchChannel, "\r");
+      copy.line_end_pending = true;
+      copy.pending_end = "\n";
+      copy.pending_continuation.clear();
       return;
     }
     out.PutText(record.field, ItemEnd::EndLine);
@@ -137,16 +162,6 @@ void CopyRecord(ProgramState& state, const LogRecord& record) {
     out.PutText(record.raw, ItemEnd::KeepLine);
     out.EndStatement();
   }
-}
-
-// The line end of a last line that had none, now that the log is known to
-// have gained nothing more behind it (`continued` false), or the blanks
-// that continue it when it has.
-void SettlePendingLineEnd(ProgramState& state, bool continued) {
-  LogCopy& copy = state.log_copy;
-  if (!copy.line_end_pending) return;
-  copy.line_end_pending = false;
-  state.channels.Write(ScratchChannel, continued ? std::string_view(copy.pending_blanks) : "\r\n");
 }
 
 // Lines of the log that begin inside bytes the copy leaves out: any that,
@@ -201,8 +216,8 @@ class LeftOutLines {
 };
 
 // A record consumed before the copy began.
-void NoteLeftOut(ProgramState& state, const LogRecord& record) {
-  LogCopy& copy = state.log_copy;
+void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
+  LogCopy& copy = state.copy;
   if (copy.drops_kept_lines) return;
   copy.drops_kept_lines = HidesKeptLines(
       record, state.calendar, record.complete ? nullptr : &state.channels.Reading(LogChannel).File());
@@ -210,41 +225,41 @@ void NoteLeftOut(ProgramState& state, const LogRecord& record) {
 
 // Every record passes one of the two copy steps, copying or not, so the
 // line-start state follows the whole log.
-void CopyStep(ProgramState& state, const LogRecord& record) {
+void CopyStep(const LogTrimming& state, const LogRecord& record) {
   if (state.copying) {
     CopyRecord(state, record);
   } else {
     NoteLeftOut(state, record);
   }
-  state.log_copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
+  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
-void ReportNotTrimmed(ProgramState& state, const std::string& what, const std::string& reason) {
+void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const std::string& reason) {
   state.log_not_trimmed = true;
   // Plain concatenation: the line names a command of any length.
   state.writer.ConsoleLineEnd();
   state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);
 }
 
-std::string OldLogName(const ProgramState& state) {
+std::string OldLogName(const LogTrimming& state) {
   return OldLogPath(state.settings.log_file, state.settings.old_log_name);
 }
 
 // Why the rotation must not run, or nothing; the first reason that holds.
-std::optional<std::string> RefusalReason(ProgramState& state) {
-  if (std::optional<std::string> reason = RefusalBeforeTheScan(state.settings, state.host.files)) return reason;
-  if (state.log_copy.drops_kept_lines) return std::string(DroppedLinesReason);
+std::optional<std::string> RefusalReason(const LogTrimming& state) {
+  if (std::optional<std::string> reason = RefusalBeforeTheScan(state.settings, state.files)) return reason;
+  if (state.copy.drops_kept_lines) return std::string(DroppedLinesReason);
   return std::nullopt;
 }
 
 // The scratch log, closed, goes; but only while its name still holds the
 // run's own file.
-void RemoveScratchLog(ProgramState& state) {
-  LogCopy& copy = state.log_copy;
+void RemoveScratchLog(const LogTrimming& state) {
+  LogCopy& copy = state.copy;
   if (!copy.scratch_open) return;
   copy.scratch_open = false;
   state.channels.Discard(ScratchChannel);
-  FileSystem& files = state.host.files;
+  FileSystem& files = state.files;
   if (files.IdentityOf(copy.scratch_name) == std::optional<FileIdentity>(copy.scratch)) {
     files.Remove(copy.scratch_name);
   }
@@ -256,8 +271,8 @@ void RemoveScratchLog(ProgramState& state) {
 // the last carry (`Carry::Last`), after the swap: the mailer may end it on
 // a descriptor it holds.
 enum class Carry { BeforeTheSwap, Last };
-void CarryGrowth(ProgramState& state, Carry carry) {
-  LogCopy& copy = state.log_copy;
+void CarryGrowth(const LogTrimming& state, Carry carry) {
+  LogCopy& copy = state.copy;
   bool gained = false;
   copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
     if (!gained) SettlePendingLineEnd(state, true);
@@ -272,9 +287,9 @@ void CarryGrowth(ProgramState& state, Carry carry) {
 // it does not, what the commands left half done is put back, so that the
 // log's name holds the previous log (a file that has come to stand under
 // the log's name meanwhile is appended to it first).
-bool CheckOutsideOutcome(ProgramState& state) {
-  FileSystem& files = state.host.files;
-  const LogCopy& copy = state.log_copy;
+bool CheckOutsideOutcome(const LogTrimming& state) {
+  FileSystem& files = state.files;
+  const LogCopy& copy = state.copy;
   const std::string& log_file = state.settings.log_file;
   const std::string old_log = OldLogName(state);
   const std::optional<FileIdentity> at_log = files.IdentityOf(log_file);
@@ -407,9 +422,9 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
   using Action = RotationCommand::Action;
   return {
       {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
-       dir + old, "", ""},
-      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, ""},
-      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old},
+       dir + old, "", "", {}},
+      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, "", {}},
+      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old, {}},
   };
 }
 
@@ -445,20 +460,23 @@ bool CopiedAsRead(std::string_view field, std::string_view raw) {
   return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
 }
 
-bool CanTakeBlock(const ProgramState& state, bool starts_copy) { return state.copying || !starts_copy; }
+bool CanTakeBlock(const LogTrimming& state, bool starts_copy) { return state.copying || !starts_copy; }
 
-void TakeBlockCopy(ProgramState& state, std::string_view lines) {
-  if (state.copying) state.channels.Write(ScratchChannel, lines);
-  state.log_copy.at_line_start = true;
+void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {
+  if (state.copying) {
+    SettlePendingLineEnd(state, false);
+    state.channels.Write(ScratchChannel, lines);
+  }
+  state.copy.at_line_start = true;
 }
 
-void OpenScratchLog(ProgramState& state) {
+void OpenScratchLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   copy = LogCopy{};
   copy.directory = LogDirectory(state.settings.log_file);
   copy.scratch_name = ScratchLogPath(state.settings.log_file);
-  FileSystem& files = state.host.files;
+  FileSystem& files = state.files;
   if (CheckScratchName(files, copy.scratch_name, state.settings.log_file) != NameKind::Missing) {
     // A file or a link left there (by a run that was killed, or put
     // there): the scratch log is the run's own, never something reached
@@ -470,25 +488,25 @@ void OpenScratchLog(ProgramState& state) {
   copy.scratch_open = true;
 }
 
-void CopyStartTest(ProgramState& state, const LogRecord& record) {
+void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state) || state.copying) return;
   if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
-void BlockCopyStep(ProgramState& state, const LogRecord& record) {
+void BlockCopyStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
   CopyStep(state, record);
 }
 
-void PlainCopyStep(ProgramState& state, const LogRecord& record) {
+void PlainCopyStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
   CopyStep(state, record);
 }
 
-void EndOfLogCopy(ProgramState& state) {
+void EndOfLogCopy(const LogTrimming& state) {
   if (!Trimming(state)) return;
   ByteSource& log = state.channels.Reading(LogChannel);
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   copy.log = state.channels.Identity(LogChannel);
   copy.carried_to = log.Offset();
   if (!log.EndedAtMark()) return;
@@ -506,10 +524,10 @@ void EndOfLogCopy(ProgramState& state) {
   }
 }
 
-void RotateLog(ProgramState& state) {
+void RotateLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
   const Settings& settings = state.settings;
-  LogCopy& copy = state.log_copy;
+  LogCopy& copy = state.copy;
   if (const std::optional<std::string> reason = RefusalReason(state)) {
     RemoveScratchLog(state);
     state.channels.CloseChannel(LogChannel);
@@ -525,13 +543,23 @@ void RotateLog(ProgramState& state) {
 
   // What the console shows so far comes before anything an outside
   // interpreter writes.
-  state.host.console.Flush();
-  CommandInterpreter& commands = state.host.commands;
+  state.console.Flush();
+  CommandInterpreter& commands = state.commands;
   const bool built_in = commands.BuiltIn();
   std::optional<std::pair<std::string, CommandOutcome>> failed;
-  for (const RotationCommand& command :
-       RotationCommands(settings.log_file, settings.old_log_name)) {
-    CommandOutcome outcome = commands.Run(command);
+  std::vector<RotationCommand> rotation = RotationCommands(settings.log_file, settings.old_log_name);
+  rotation.back().previous = copy.log;
+  for (const RotationCommand& command : rotation) {
+    CommandOutcome outcome;
+    try {
+      outcome = commands.Run(command);
+    } catch (const RunError&) {
+      // An outside interpreter that cannot be started stops the run, but
+      // not before what the commands before left half done is put back.
+      if (!built_in) CheckOutsideOutcome(state);
+      RemoveScratchLog(state);
+      throw;
+    }
     if (!outcome.done) {
       failed.emplace(outcome.about_log ? UpperCase(settings.log_file) : command.text, std::move(outcome));
       break;
@@ -570,7 +598,7 @@ void RotateLog(ProgramState& state) {
   out.PutText(" days in length", ItemEnd::EndLine);
 }
 
-void AbandonScratchLog(ProgramState& state) noexcept {
+void AbandonScratchLog(const LogTrimming& state) noexcept {
   try {
     RemoveScratchLog(state);
   } catch (...) {

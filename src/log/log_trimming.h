@@ -23,14 +23,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/settings.h"
 #include "calendar/calendar.h"
 #include "platform/command_interpreter.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
+#include "text/channels.h"
+#include "text/formatted_writer.h"
 
 namespace xfersum {
 
-struct ProgramState;
-struct Settings;
 
 // One record of the log as the scan read it: the field, and the bytes the
 // reader consumed for it (its terminator included), `size` bytes from
@@ -51,16 +53,34 @@ struct LogCopy {
   bool scratch_open = false;   // the scratch log is the run's, and open
   FileIdentity scratch;        // the scratch log's file
   FileIdentity log;            // the log's file, as the scan read it
-  // The copy's last line had no line end in the log: its CR LF is written
-  // only when the log gains nothing more, else the blanks the reader
-  // dropped at its end and the bytes the log gained continue it.
+  // The copy's line end held back after the last line the scan read (the
+  // mailer may still be writing it): `pending_end` when the log gains
+  // nothing more, else `pending_continuation` (the blanks the reader
+  // dropped) and then the bytes it gained.
   bool line_end_pending = false;
-  std::string pending_blanks;
+  std::string pending_end;
+  std::string pending_continuation;
   // A line of the kept days lies in bytes the copy leaves out.
   bool drops_kept_lines = false;
   // Bytes of the log up to here are in the copy (or left out by the
   // rules); what the log gains from here on is carried over.
   std::uint64_t carried_to = 0;
+};
+
+// What the log copy and the rotation work on: the parts of the run they
+// use, and the copy's own state. Made by the driver from the program
+// state; the members refer to it.
+struct LogTrimming {
+  const Settings& settings;
+  const Calendar& calendar;
+  Channels& channels;
+  FormattedWriter& writer;
+  FileSystem& files;
+  CommandInterpreter& commands;
+  Console& console;
+  bool& copying;          // the copy has started
+  LogCopy& copy;
+  bool& log_not_trimmed;  // a "Log not trimmed" line was written
 };
 
 // Whether a run trims the log: keep_days above 0.
@@ -93,13 +113,6 @@ bool StartsTheCopy(std::string_view record, const Calendar& calendar);
 std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files);
 inline constexpr std::string_view DroppedLinesReason = "the copy would drop lines of the kept days";
 
-// The three rotation commands, in the order they run: delete the old log
-// if it exists, rename the log to the old name, rename the scratch log to
-// the log's name. The built-in steps give the log the old name as well,
-// then swap the scratch log into its place.
-std::vector<RotationCommand> RotationCommands(std::string_view log_file,
-                                              std::string_view old_log_name);
-
 // For a record consumed before the copy began: whether its bytes hold a
 // line that, after blanks and tabs, is a dated record of the kept days,
 // which the copy would lose. A record too long to hold is read back from
@@ -114,6 +127,13 @@ struct LeftOutTail {
 };
 LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar);
 
+// The three rotation commands, in the order they run: delete the old log
+// if it exists, rename the log to the old name, rename the scratch log to
+// the log's name. The built-in steps give the log the old name as well,
+// then swap the scratch log into its place.
+std::vector<RotationCommand> RotationCommands(std::string_view log_file,
+                                              std::string_view old_log_name);
+
 // Blanks in front of a record in the copy: 7 for "sent to" or "requested
 // from" anywhere, else 6 for "Messages", "File Received" or "ERROR :" at
 // its start, else 0.
@@ -125,26 +145,26 @@ bool CopiedAsRead(std::string_view field, std::string_view raw);
 // For records the scan takes from counts worked out ahead, all of them
 // copied as read and ending a line: whether it may (the copy does not
 // begin among them), and their copy, in one piece.
-bool CanTakeBlock(const ProgramState& state, bool starts_copy);
-void TakeBlockCopy(ProgramState& state, std::string_view lines);
+bool CanTakeBlock(const LogTrimming& state, bool starts_copy);
+void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel
 // 2, a new file of the run's own. A scratch name that is the log is error
 // 55 and a directory of that name 75, nothing removed; anything else under
 // the name (a file, a link) is removed first, never followed.
-void OpenScratchLog(ProgramState& state);
+void OpenScratchLog(const LogTrimming& state);
 // For a dated record while not copying: starts the copy when the record's
 // day lies within the kept days, so that the record is the first one of it.
-void CopyStartTest(ProgramState& state, const LogRecord& record);
+void CopyStartTest(const LogTrimming& state, const LogRecord& record);
 // For a counted Messages record, before it is counted: copies it when
 // copying.
-void BlockCopyStep(ProgramState& state, const LogRecord& record);
+void BlockCopyStep(const LogTrimming& state, const LogRecord& record);
 // For every record that is not counted: copies it when copying.
-void PlainCopyStep(ProgramState& state, const LogRecord& record);
+void PlainCopyStep(const LogTrimming& state, const LogRecord& record);
 // After the last record, while the log is still open on channel 1: when
 // copying, the byte 26 that ended the data and everything behind it are
 // appended to the copy as they stand.
-void EndOfLogCopy(ProgramState& state);
+void EndOfLogCopy(const LogTrimming& state);
 // After the scan's console totals, with the log still open on channel 1:
 // refuses the rotation when it could lose a record or a file the board
 // needs; else carries what the log gained into the scratch log, forces it
@@ -153,9 +173,9 @@ void EndOfLogCopy(ProgramState& state);
 // a failed command gives a "Log not trimmed: " line, leaves the log under
 // its name and removes the scratch log; the run goes on. A failed write of
 // the scratch log is error 61 or 57. Closes both channels.
-void RotateLog(ProgramState& state);
+void RotateLog(const LogTrimming& state);
 // When the run stops before the rotation: the partial scratch log is
 // dropped unwritten and removed, so that the room it took is free again.
-void AbandonScratchLog(ProgramState& state) noexcept;
+void AbandonScratchLog(const LogTrimming& state) noexcept;
 
 }  // namespace xfersum

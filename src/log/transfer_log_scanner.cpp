@@ -8,19 +8,17 @@
 // first record, and reads every other record itself.
 #include "log/transfer_log_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "driver/phases.h"
-#include "driver/program_state.h"
+#include "base/run_error.h"
 #include "log/block_counts.h"
 #include "log/log_trimming.h"
-#include "text/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -67,8 +65,8 @@ double SpinnerDraw(double seconds) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
-bool SpinnerShows(const ProgramState& state, std::int32_t column) {
-  return state.writer.console_is_terminal() && column >= 1 && column <= state.writer.console_width();
+bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
+  return out.console_is_terminal() && column >= 1 && column <= out.console_width();
 }
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
@@ -164,21 +162,21 @@ void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals) {
   }
 }
 
-void ProgressSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  const double r = SpinnerDraw(state.host.clock.SecondsSinceMidnight());
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  const double r = SpinnerDraw(clock.SecondsSinceMidnight());
   const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
+  out.MoveToColumn(column);
+  out.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
 }
 
-void ClearSpinner(ProgramState& state, std::int32_t column) {
-  if (!SpinnerShows(state, column)) return;
-  state.writer.MoveToColumn(column);
-  state.writer.ConsoleText(" ", ItemEnd::KeepLine);
+void ClearSpinner(FormattedWriter& out, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  out.MoveToColumn(column);
+  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
-void TransferLogScanner(ProgramState& state) {
+void TransferLogScanner(const LogScan& state) {
   FormattedWriter& out = state.writer;
   FieldReader& in = state.reader;
   const Settings& settings = state.settings;
@@ -200,12 +198,12 @@ void TransferLogScanner(ProgramState& state) {
 
   in.OpenForReading(settings.log_file, LogChannel);
   const bool trimming = TrimsTheLog(settings.keep_days);
-  if (trimming) OpenScratchLog(state);
+  if (trimming) OpenScratchLog(state.trimming);
 
   // The spinner shows on a terminal only, and not at all when its column
   // lies beyond the console; neither changes during the scan, so a
   // redirected run makes no console call per record.
-  const bool spinner = SpinnerShows(state, spinner_column);
+  const bool spinner = SpinnerShows(out, spinner_column);
   FieldReader::Stream log(in, LogChannel);
   ByteSource& bytes = log.Bytes();
   // The spinner wants every record; without it the blocks are counted
@@ -214,7 +212,7 @@ void TransferLogScanner(ProgramState& state) {
   std::unique_ptr<CountingReader> counting;
   if (!spinner) {
     counter.emplace(table, state.calendar, trimming);
-    const unsigned cores = state.host.cores;
+    const unsigned cores = state.cores;
     const unsigned workers = state.counting_threads >= 0 ? static_cast<unsigned>(state.counting_threads)
                              : cores <= 1                 ? 0
                                                           : std::min(cores - 1, MostCountingThreads);
@@ -233,10 +231,10 @@ void TransferLogScanner(ProgramState& state) {
     if (counting) {
       const BlockCounts& counts = counting->Counts();
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
-          (!trimming || CanTakeBlock(state, counts.copy_start != BlockCounts::None)) &&
+          (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
           AddBlockCounts(counts, table, totals, directions)) {
         const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state, window.substr(0, counts.end - counts.start));
+        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
         scan = counts.end_state;
         continue;
@@ -246,29 +244,32 @@ void TransferLogScanner(ProgramState& state) {
     const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
     if (kind == RecordKind::Counted) {
-      if (trimming) BlockCopyStep(state, copy);
+      if (trimming) BlockCopyStep(state.trimming, copy);
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
-      if (spinner) ProgressSpinner(state, spinner_column);
+      if (spinner) ProgressSpinner(out, state.clock, spinner_column);
       continue;
     }
     if (trimming) {
-      if (kind == RecordKind::Dated) CopyStartTest(state, copy);
-      PlainCopyStep(state, copy);
+      if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
+      PlainCopyStep(state.trimming, copy);
     }
   }
   bytes.ReadThrough(nullptr);
   counting.reset();
   if (trimming) {
-    EndOfLogCopy(state);
+    EndOfLogCopy(state.trimming);
   } else {
     // A trimmed log stays open until the rotation has carried over what
     // the mailer appends meanwhile.
     state.channels.CloseChannel(LogChannel);
   }
 
-  AddGrandTotals(table, totals);
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    AddChecked(totals.grand_out_total, table.direction_totals[i][1]);
+    AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
+  }
 
-  ClearSpinner(state, spinner_column);
+  ClearSpinner(out, spinner_column);
   out.ConsoleLineEnd();
   out.BeginStatement();
   out.PutText("  Messages Out: ", ItemEnd::KeepLine);
@@ -276,7 +277,7 @@ void TransferLogScanner(ProgramState& state) {
   out.PutText("  Messages In: ", ItemEnd::KeepLine);
   out.PutInteger(totals.grand_in_total, ItemEnd::EndLine);
 
-  if (trimming) RotateLog(state);
+  if (trimming) RotateLog(state.trimming);
 }
 
 }  // namespace xfersum

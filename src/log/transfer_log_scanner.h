@@ -1,5 +1,5 @@
-// The transfer log scan's rule, and the pieces it is made of. The scan
-// itself is the phase TransferLogScanner (driver/phases.h).
+// The transfer log scan's rule, the pieces it is made of, and the scan
+// itself, the phase TransferLogScanner.
 //
 // A record is one field of the log. Its kinds: a dated record has "-" in
 // character 3 and a date text in characters 1 to 8; a Messages record
@@ -16,11 +16,32 @@
 
 #include "calendar/calendar.h"
 #include "log/conference_table.h"
+#include "log/log_trimming.h"
 #include "log/traffic_totals.h"
+#include "platform/clock.h"
+#include "text/field_reader.h"
+#include "text/formatted_writer.h"
 
 namespace xfersum {
 
-struct ProgramState;
+// What the scan works on: the parts of the run it reads and fills, and the
+// log copy's (used when keep_days is above 0).
+struct LogScan {
+  const Settings& settings;
+  const Calendar& calendar;
+  ConferenceTable& conferences;
+  TrafficTotals& totals;
+  Channels& channels;
+  FieldReader& reader;
+  FormattedWriter& writer;
+  Clock& clock;
+  unsigned cores;        // the host's, for the threads that count ahead
+  int counting_threads;  // -1: as the cores allow
+  const LogTrimming& trimming;
+};
+// The scan phase: counts the log into the conference table and the totals
+// and, when the settings trim the log, copies and rotates it.
+void TransferLogScanner(const LogScan& state);
 
 inline bool IsDatedRecord(std::string_view record) { return record.size() >= 3 && record[2] == '-'; }
 
@@ -119,9 +140,9 @@ void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals);
 // `column` of the current row, drawn after reseeding from the time of day.
 // Nothing when the console is redirected or the column lies beyond the
 // console width.
-void ProgressSpinner(ProgramState& state, std::int32_t column);
+void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column);
 // The blank that removes the spinner's last glyph, under the same
 // conditions.
-void ClearSpinner(ProgramState& state, std::int32_t column);
+void ClearSpinner(FormattedWriter& out, std::int32_t column);
 
 }  // namespace xfersum

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace xfersum {
 
 // What a rotation command does, besides its text: an outside interpreter
@@ -20,18 +22,18 @@ namespace xfersum {
 //   system cannot link, a copy made under `target` (created exclusively,
 //   synced).
 // - SwapIntoPlace ("REN scratch base"): exchanges the files of `source`
-//   and `target` in one step; `source` must then hold the file that
-//   `check` holds (the previous log), and its name is removed. If it does
-//   not, the two are exchanged back and the command fails, about the log
-//   (the log was replaced during the run). The directory is then forced
-//   to the disk.
+//   and `target` in one step; `source` must then hold `previous`, the log
+//   as the run read it, and its name is removed. If it does not, the two
+//   are exchanged back and the command fails, about the log (the log was
+//   replaced during the run). The directory is then forced to the disk.
 struct RotationCommand {
   enum class Action { DeleteIfExists, GiveOldName, SwapIntoPlace };
   std::string text;      // the command exactly as built, e.g. "REN A B>NUL"
   Action action = Action::DeleteIfExists;
   std::string source;    // the file to delete, link or swap
   std::string target;    // the other name, its directory included
-  std::string check;     // SwapIntoPlace: the name of the previous log
+  std::string check;     // SwapIntoPlace: the old name, which holds the previous log
+  FileIdentity previous;  // SwapIntoPlace: the log as the run read it
 };
 
 struct CommandOutcome {

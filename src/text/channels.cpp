@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "text/number_syntax.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -6,7 +6,7 @@
 // other, and only the writer's own line end brings the column back to 1.
 #include "text/formatted_writer.h"
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -99,12 +99,9 @@ void FormattedWriter::Emit(std::string_view bytes) {
 }
 
 void FormattedWriter::TrackColumn(std::string_view bytes) {
-  const bool terminal = console_.IsTerminal();
-  const int width = console_.Width();
+  // Every byte counts, a CR or an LF inside an item too, on a terminal and
+  // redirected alike: only the writer's own line end sets the column back.
   for (char c : bytes) {
-    // On a terminal a byte written when the line is full shows in column
-    // 1 of the next line; redirected output has no line width.
-    if (terminal && column_ > width) column_ = 1;
     if (c == '\t') {
       column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
     } else {

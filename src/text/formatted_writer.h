@@ -61,7 +61,6 @@ class FormattedWriter {
   int console_column() const { return column_; }
   int console_width() const { return console_.Width(); }
   bool console_is_terminal() const { return console_.IsTerminal(); }
-  Console& console() { return console_; }
 
  private:
   void Emit(std::string_view bytes);

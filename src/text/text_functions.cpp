@@ -2,7 +2,7 @@
 // program's error 5 ("Illegal function call").
 #include "text/text_functions.h"
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

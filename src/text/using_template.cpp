@@ -15,7 +15,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 #include "text/text_functions.h"
 
 namespace xfersum {

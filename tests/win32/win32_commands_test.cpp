@@ -176,7 +176,9 @@ class BuiltInRotation : public ScratchDirectory {
   // The commands run until one fails; its outcome, or the last one's.
   CommandOutcome Rotate() {
     CommandOutcome outcome;
-    for (const RotationCommand& command : RotationCommands("NET\\TRANSFER.LOG", "TRANSFER.OLD")) {
+    std::vector<RotationCommand> rotation = RotationCommands("NET\\TRANSFER.LOG", "TRANSFER.OLD");
+    rotation.back().previous = log_->Identity();  // the log as the run read it
+    for (const RotationCommand& command : rotation) {
       outcome = commands_.Run(command);
       if (!outcome.done) break;
     }
@@ -241,7 +243,8 @@ TEST_F(BuiltInRotation, OldNameThatStandsFailsTheSecondCommand) {
 }
 
 TEST_F(BuiltInRotation, ALogReplacedDuringTheRunIsLeftInPlace) {
-  const std::vector<RotationCommand> rotation = RotationCommands("NET\\TRANSFER.LOG", "TRANSFER.OLD");
+  std::vector<RotationCommand> rotation = RotationCommands("NET\\TRANSFER.LOG", "TRANSFER.OLD");
+  rotation.back().previous = log_->Identity();
   ASSERT_TRUE(commands_.Run(rotation[0]).done);
   ASSERT_TRUE(commands_.Run(rotation[1]).done);
   // Someone puts another file under the log's name.

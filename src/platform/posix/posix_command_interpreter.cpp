@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
 
 extern char** environ;
 
@@ -47,11 +47,10 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-bool SameFileAt(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+bool Holds(const std::string& name, const FileIdentity& file) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == file.device &&
+         static_cast<std::uint64_t>(info.st_ino) == file.inode;
 }
 
 CommandOutcome DeleteIfExists(const RotationCommand& command) {
@@ -139,8 +138,8 @@ CommandOutcome ReplacedDuringTheRun() {
 // before a rename that replaces (not atomic: the log may be replaced
 // between the two).
 CommandOutcome RenameOverChecked(const std::string& source, const std::string& target,
-                                 const std::string& check) {
-  if (!SameFileAt(target, check)) return ReplacedDuringTheRun();
+                                 const FileIdentity& previous) {
+  if (!Holds(target, previous)) return ReplacedDuringTheRun();
   if (::rename(source.c_str(), target.c_str()) != 0) return Failed(errno);
   return {};
 }
@@ -148,11 +147,10 @@ CommandOutcome RenameOverChecked(const std::string& source, const std::string& t
 CommandOutcome SwapIntoPlace(const RotationCommand& command) {
   const std::string source = HostName(command.source);
   const std::string target = HostName(command.target);
-  const std::string check = HostName(command.check);
   CommandOutcome outcome;
 #if defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    if (SameFileAt(source, check)) {
+    if (Holds(source, command.previous)) {
       ::unlink(source.c_str());
     } else {
       // What stood under the log's name is not the log the run read:
@@ -162,12 +160,12 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
     }
   } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
     // The file system, or the kernel, cannot exchange.
-    outcome = RenameOverChecked(source, target, check);
+    outcome = RenameOverChecked(source, target, command.previous);
   } else {
     outcome = Failed(errno);
   }
 #else
-  outcome = RenameOverChecked(source, target, check);
+  outcome = RenameOverChecked(source, target, command.previous);
 #endif
   const std::string target_directory = DirectoryOf(target);
   SyncDirectory(target_directory);

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {
@@ -216,13 +217,6 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
   return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info));
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // A path made absolute from the current directory, with ".", ".." and
 // doubled slashes resolved by the text alone.
 std::string LexicalAbsolute(const std::string& host_name) {
@@ -279,11 +273,64 @@ NameKind PosixFileSystem::KindOf(const std::string& name) {
   return NameKind::Other;
 }
 
+namespace {
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string SwappedCase(const std::string& name) {
+  std::string swapped = name;
+  for (char& c : swapped) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+  }
+  return swapped;
+}
+
+bool SameIdentity(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Whether a directory's names ignore letter case (FAT, a folded ext4 or
+// the usual macOS volume): a name of it with letters, spelled with their
+// case swapped, reaches the same file.
+bool DirectoryIgnoresCase(const std::string& directory) {
+  DIR* const dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  bool ignores = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string swapped = SwappedCase(name);
+    if (swapped == name) continue;
+    ignores = SameIdentity(directory + "/" + name, directory + "/" + swapped);
+    break;
+  }
+  ::closedir(dir);
+  return ignores;
+}
+
+std::string DirectoryPart(const std::string& absolute) {
+  const std::size_t slash = absolute.find_last_of('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
+}  // namespace
+
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
-  if (LexicalAbsolute(HostName(a)) == LexicalAbsolute(HostName(b))) return true;
-  const std::optional<FileIdentity> first = IdentityOf(a);
-  const std::optional<FileIdentity> second = IdentityOf(b);
-  return first && second && *first == *second;
+  // One name, however it is spelled (also of a file not there yet), or two
+  // names of one existing file.
+  if (SameEntry(a, b)) return true;
+  const std::optional<FileIdentity> a_file = IdentityOf(a);
+  const std::optional<FileIdentity> b_file = IdentityOf(b);
+  return a_file && b_file && *a_file == *b_file;
 }
 
 bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
@@ -292,14 +339,16 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   if (first == second) return true;
   const std::size_t a_slash = first.find_last_of('/');
   const std::size_t b_slash = second.find_last_of('/');
-  if (first.substr(a_slash + 1) != second.substr(b_slash + 1)) return false;
-  // One name in one directory reached by two paths (a link to it).
-  struct stat a_directory {};
-  struct stat b_directory {};
-  const std::string a_dir = a_slash == 0 ? "/" : first.substr(0, a_slash);
-  const std::string b_dir = b_slash == 0 ? "/" : second.substr(0, b_slash);
-  return ::stat(a_dir.c_str(), &a_directory) == 0 && ::stat(b_dir.c_str(), &b_directory) == 0 &&
-         a_directory.st_dev == b_directory.st_dev && a_directory.st_ino == b_directory.st_ino;
+  const std::string a_base = first.substr(a_slash + 1);
+  const std::string b_base = second.substr(b_slash + 1);
+  if (!EqualIgnoringCase(a_base, b_base)) return false;
+  // One directory, perhaps reached by two paths (a link to it), and one
+  // name in it, perhaps spelled in another case where its names ignore
+  // case. Two hard links of a file are two entries.
+  const std::string a_dir = DirectoryPart(first);
+  const std::string b_dir = DirectoryPart(second);
+  if (!SameIdentity(a_dir, b_dir)) return false;
+  return a_base == b_base || DirectoryIgnoresCase(a_dir);
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -349,7 +398,7 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
       if (entries == nullptr) return std::nullopt;
       std::vector<std::string> matches;
       while (const dirent* entry = ::readdir(entries)) {
-        if (SameIgnoringCase(entry->d_name, part)) matches.push_back(entry->d_name);
+        if (EqualIgnoringCase(entry->d_name, part)) matches.push_back(entry->d_name);
       }
       ::closedir(entries);
       if (matches.empty()) return std::nullopt;

@@ -12,8 +12,8 @@
 #include <thread>
 #include <tuple>
 
+#include "base/run_error.h"
 #include "platform/posix/host_name.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {

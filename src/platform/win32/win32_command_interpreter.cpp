@@ -6,11 +6,11 @@
 
 #include <vector>
 
+#include "base/run_error.h"
 #include "platform/win32/command_line_quoting.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_paths.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {
@@ -160,7 +160,7 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
   const std::wstring source = WideName(command.source);
   const std::wstring target = WideName(command.target);
   const std::optional<FileIdentity> at_target = IdentityOfName(target);
-  if (!at_target || at_target != IdentityOfName(WideName(command.check))) {
+  if (!at_target || *at_target != command.previous) {
     return CommandOutcome{false, "the log was replaced during the run", true};
   }
   if (ReplaceOpenTarget(source, target)) return {};

@@ -1,7 +1,7 @@
 // The Windows error table and FormatMessage.
 #include "platform/win32/win32_errors.h"
 
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
+#include "base/run_error.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_paths.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <tuple>
 
+#include "base/run_error.h"
 #include "platform/win32/win32_names.h"
-#include "text/run_error.h"
 
 namespace xfersum {
 namespace {

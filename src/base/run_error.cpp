@@ -1,5 +1,5 @@
 // Run-time error numbers, their messages and their code locations.
-#include "text/run_error.h"
+#include "base/run_error.h"
 
 #include <string_view>
 

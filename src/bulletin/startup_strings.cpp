@@ -1,6 +1,6 @@
 // The fixed strings of the bulletins. The templates are laid out for 79
 // columns; the field widths here decide the bulletins' columns.
-#include "driver/startup_strings.h"
+#include "bulletin/startup_strings.h"
 
 namespace xfersum {
 

@@ -1,0 +1,63 @@
+// The conference table and its name index.
+#include "log/conference_table.h"
+
+#include "base/run_error.h"
+
+namespace xfersum {
+
+void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
+  static_assert(MaxConferences <= 0xFFFF, "a conference number fits in a slot");
+  // At most half the slots in use keeps the probe runs short.
+  std::size_t size = 16;
+  int bits = 4;
+  while (size < 2 * static_cast<std::size_t>(count)) {
+    size *= 2;
+    ++bits;
+  }
+  clear();
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  shift_ = 64 - bits;
+  count_ = static_cast<std::uint32_t>(count);
+  keys_.assign(static_cast<std::size_t>(count) + 1, 0);
+  eight_.assign(static_cast<std::size_t>(count) + 1, 0);
+  const std::size_t mask = size - 1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (names[i].size() != 8) continue;
+    const std::uint64_t key = Key(names[i].data());
+    keys_[i] = key;
+    eight_[i] = 1;
+    for (std::size_t s = Home(key);; s = (s + 1) & mask) {
+      if (slots_[s] == 0) {
+        slots_[s] = static_cast<std::uint16_t>(i);
+        break;
+      }
+      if (keys_[slots_[s]] == key) break;  // the first of equal names stays
+    }
+  }
+}
+
+void ConferenceNameIndex::clear() {
+  slots_.assign(1, 0);
+  mask_ = 0;
+  shift_ = 64;
+  count_ = 0;
+  keys_.clear();
+  eight_.clear();
+}
+
+void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
+  // The per-category table of the original layout had to fit in 64 KB,
+  // which is what bounds the count; a negative count has no rows at all.
+  if (count < 0 || count > MaxConferences) throw RunError(error::SubscriptOutOfRange);
+  const auto rows = static_cast<std::size_t>(count) + 1;
+  table.count = static_cast<std::int32_t>(count);
+  table.category_counts.assign(rows, {});
+  table.direction_totals.assign(rows, {});
+  table.names.assign(rows, std::string());
+  table.name_index.clear();
+}
+
+void IndexConferenceNames(ConferenceTable& table) { table.name_index.Build(table.names, table.count); }
+
+}  // namespace xfersum
