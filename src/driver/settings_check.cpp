@@ -708,7 +708,7 @@ void LogStep(ProgramState& state, Findings& f) {
     } else if (f.scratch_stop != 0) {
       f.scratch_cause = "a directory stands under that name";
     } else {
-      f.scratch_stop = ErrorOf([&] { files.ProbeWriting(scratch, WriteKind::NewFileInDirectory); });
+      f.scratch_stop = ErrorOf([&] { files.ProbeWriting(scratch, WriteKind::NewInDirectory); });
       if (f.scratch_stop == error::PathFileAccessError) {
         f.scratch_cause = "the log's directory may not be written by this user: no copy can be made there";
       } else if (f.scratch_stop != 0) {
@@ -736,7 +736,7 @@ void LogStep(ProgramState& state, Findings& f) {
   if (files.KindOf(old_log) == NameKind::Directory) {
     f.failed_command = {"    " + Bracketed(old_log) + " is a directory, which the first command cannot",
                         "    delete: a run shows \"Log not trimmed\" and the log stays as it was"};
-  } else if (const int e = ErrorOf([&] { files.ProbeWriting(old_log, WriteKind::NewFileInDirectory); })) {
+  } else if (const int e = ErrorOf([&] { files.ProbeWriting(old_log, WriteKind::NewInDirectory); })) {
     f.failed_command = {"    the old log cannot be made there (" + ErrorText(e) + "): a run shows",
                         "    \"Log not trimmed\" and the log stays as it was"};
   }
@@ -757,7 +757,7 @@ int BulletinStep(Report& r, FileSystem& files, const std::string& what, const st
     r.Line("  " + what + ": its name " + Bracketed(name) + " is not a file name");
     return e;
   }
-  const int e = ErrorOf([&] { files.ProbeWriting(name, WriteKind::ReplaceFile); });
+  const int e = ErrorOf([&] { files.ProbeWriting(name, WriteKind::Overwrite); });
   if (e == 0) {
     r.Line("  " + what + ": written to " + Bracketed(name));
   } else if (e == error::PathNotFound) {

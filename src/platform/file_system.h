@@ -52,7 +52,7 @@ enum class NameKind { Missing, File, Directory, Link, Other };
 // How a run comes to write a file, for ProbeWriting: a file opened for
 // writing (created, or emptied when it exists), or a new file made in the
 // name's directory after whatever stood under the name is removed.
-enum class WriteKind { ReplaceFile, NewFileInDirectory };
+enum class WriteKind { Overwrite, NewInDirectory };
 
 class FileSystem {
  public:

@@ -360,7 +360,7 @@ void PosixFileSystem::Remove(const std::string& name) { ::unlink(HostName(name).
 void PosixFileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
   const std::string host_name = HostName(name);
   struct stat info {};
-  if (kind == WriteKind::ReplaceFile) {
+  if (kind == WriteKind::Overwrite) {
     // Followed through a link, as the opening follows it.
     if (::stat(host_name.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) throw RunError(error::PathFileAccessError);

@@ -194,7 +194,7 @@ void Win32FileSystem::Remove(const std::string& name) { DeleteFileW(WideName(nam
 
 void Win32FileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
   const std::wstring full = FullPath(WideName(name));
-  if (kind == WriteKind::ReplaceFile) {
+  if (kind == WriteKind::Overwrite) {
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
