@@ -242,7 +242,7 @@ TEST(CheckProgram, TheRunEndsAsTheCheckForesaw) {
       {"a status file that is a device",
        [](DiskBoard& b) { b.settings[3] = "/dev/null"; },
        {"    cannot be opened: error 75 \"Path/File access error\"",
-        "    it is not a regular file (a FIFO, a device or a socket): a run reads files only"},
+        "    it is not a regular file (a FIFO, a device or a socket)"},
        Foreseen::Ending::Stopped},
   };
   for (const Case& c : cases) {

@@ -715,7 +715,7 @@ TEST(CommandLineCheck, ReportOfABoardWhoseRunCompletes) {
            "  07-05-91       1     0        20     0",
            "  four days      2     1        35     5",
            "  13 records: 5 dated, 7 Messages records",
-           "  Messages records of the four days for conferences not in the list, not counted:",
+           "  Messages records of the four days for conferences not in the list:",
            "    [OLDNEWS ] 1 record, 7 messages",
            // Records 4 to 13, from the exchange of 07-02-91 on.
            "  a trim keeps 10 of the 13 records (76%): from the first of 06-29-91 or later", "",

@@ -313,7 +313,7 @@ void FileEntry(Report& r, ProgramState& state, std::string_view role, const std:
       const NameKind kind = files.KindOf(name);
       if (kind == NameKind::Directory) r.Line("    it is a directory, not a file");
       if (kind == NameKind::Other) {
-        r.Line("    it is not a regular file (a FIFO, a device or a socket): a run reads files only");
+        r.Line("    it is not a regular file (a FIFO, a device or a socket)");
       }
     }
     return;
@@ -916,7 +916,7 @@ void LogSummary(Report& r, const Calendar& calendar, const Settings& s, const Lo
     r.Line(why.substr(start));
   }
   if (!v.unlisted.empty()) {
-    r.Line("  Messages records of the four days for conferences not in the list, not counted:");
+    r.Line("  Messages records of the four days for conferences not in the list:");
     for (std::size_t i = 0; i < v.unlisted.size() && i < UnlistedShown; ++i) {
       const LogSurvey::Unlisted& u = v.unlisted[i];
       r.Line("    " + Bracketed(u.name) + " " + Counted(u.records, "record", "records") + ", " +
