@@ -131,7 +131,9 @@ std::uint64_t Load8(const char* p) {
 
 void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
   counts.start = BlockCounts::None;
+  counts.head = BlockCounts::None;
   counts.sums.clear();
+  counts.head_sums.clear();
   counts.copy_start = BlockCounts::None;
   // A field most likely begins behind the first CR LF; the scan takes the
   // counts only where it finds one there (and never behind a byte 26,
@@ -146,19 +148,59 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     return;
   }
   MarkUnquotedStops(block, marks.data());
-  std::string_view field;
-  for (;;) {
-    const std::size_t taken = FieldAt(block, marks.data(), pos, field);
-    if (taken == 0) return;
-    if (IsDatedRecord(field)) break;
-    pos += taken;
-  }
-  const std::size_t start = pos;
-  ScanState state;
-  std::int64_t* const sums = scratch.sums.data();
+  std::int32_t* const sums = scratch.sums.data();
   std::vector<std::uint32_t>& touched = scratch.touched;
   touched.clear();
   const ConferenceNameIndex& index = table_.name_index;
+  const auto add = [&](std::int32_t conference, int category, std::int32_t count) {
+    const std::size_t at = static_cast<std::size_t>(conference) * 9 + static_cast<std::size_t>(category);
+    if (sums[at] == 0 && count != 0) touched.push_back(static_cast<std::uint32_t>(at));
+    sums[at] += count;
+  };
+  // The head: whatever category the exchange before has, its Messages
+  // records are counted in it, or (category 0) not at all; where the
+  // list's names are all different, a record's conference does not
+  // depend on its place in the run.
+  const std::size_t head = pos;
+  bool head_known = index.unique();
+  std::string_view field;
+  try {
+    for (;;) {
+      const std::size_t taken = FieldAt(block, marks.data(), pos, field);
+      if (taken == 0) {
+        for (const std::uint32_t at : touched) sums[at] = 0;
+        return;
+      }
+      if (IsDatedRecord(field)) break;
+      if (head_known && copy_ && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
+      if (head_known && IsMessagesRecord(field)) {
+        if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
+          std::int32_t count = 0;
+          if (CountOf(field, count)) {
+            add(i, 0, count);
+          } else {
+            head_known = false;
+          }
+        }
+      }
+      pos += taken;
+    }
+    // A head of no record is none: taking it would not move the scan on.
+    if (head_known && pos > head) {
+      counts.head_end = pos;
+      counts.head_sums.reserve(touched.size());
+      for (const std::uint32_t at : touched) {
+        counts.head_sums.push_back(BlockSum{static_cast<std::int32_t>(at / 9), 0, sums[at]});
+      }
+      counts.head = head;
+    }
+  } catch (...) {
+    head_known = false;
+  }
+  for (const std::uint32_t at : touched) sums[at] = 0;
+  touched.clear();
+  const std::size_t start = pos;
+  ScanState state;
   try {
     for (;;) {
       const std::size_t taken = FieldAt(block, marks.data(), pos, field);
@@ -177,9 +219,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
             state = before;
             break;
           }
-          const std::size_t at = static_cast<std::size_t>(i) * 9 + static_cast<std::size_t>(state.category);
-          if (sums[at] == 0 && count != 0) touched.push_back(static_cast<std::uint32_t>(at));
-          sums[at] += count;
+          add(i, state.category, count);
         }
       } else if (copy_ && kind == RecordKind::Dated && counts.copy_start == BlockCounts::None &&
                  PackedToDayNumber(DateTextToPacked(LeftPart(field, 8))) >= calendar_.cutoff_day) {

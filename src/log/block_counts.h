@@ -33,18 +33,29 @@
 
 namespace xfersum {
 
-// What a block's records from `start` to `end` (places in the block) add.
+struct BlockSum {
+  std::int32_t conference;
+  int category;
+  std::int64_t sum;
+};
+
+// What a block's records from `start` to `end` (places in the block) add;
+// and, from `head` to `head_end`, the records before the block's first
+// dated record, which count for the exchange of the block before.
 struct BlockCounts {
   static constexpr std::size_t None = static_cast<std::size_t>(-1);
   std::size_t start = None;  // None: no counts
+  // The head's Messages records by conference, in category 0: their sums
+  // if the exchange counts them (in its category). None when the head is
+  // left to the scan (a record of another form, or a list with equal
+  // names, where a record's conference depends on its place).
+  std::size_t head = None;
+  std::size_t head_end = 0;  // the first dated record, where the head ends
+  std::vector<BlockSum> head_sums;
   std::size_t end = 0;
   ScanState end_state;       // the scan's state at `end`
   // The sums the records add, by conference and category.
-  struct Sum {
-    std::int32_t conference;
-    int category;
-    std::int64_t sum;
-  };
+  using Sum = BlockSum;
   std::vector<Sum> sums;
   // For a log copy, which takes the counts only for records copied as the
   // bytes they were read from (CopiedAsRead): the place of the first dated
@@ -63,7 +74,9 @@ class BlockCounter {
   // the stops of a block's fields.
   struct Scratch {
     explicit Scratch(std::int32_t conferences) : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0) {}
-    std::vector<std::int64_t> sums;
+    // A block holds at most a few tens of thousands of records of counts
+    // up to 999: their sums fit 32 bits.
+    std::vector<std::int32_t> sums;
     std::vector<std::uint32_t> touched;
     std::vector<std::uint64_t> marks;
   };

@@ -32,7 +32,10 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
         slots_[s] = static_cast<std::uint16_t>(i);
         break;
       }
-      if (keys_[slots_[s]] == key) break;  // the first of equal names stays
+      if (keys_[slots_[s]] == key) {  // the first of equal names stays
+        unique_ = false;
+        break;
+      }
     }
   }
 }
@@ -42,6 +45,7 @@ void ConferenceNameIndex::clear() {
   mask_ = 0;
   shift_ = 64;
   count_ = 0;
+  unique_ = true;
   keys_.clear();
   eight_.clear();
 }

@@ -45,6 +45,9 @@ class ConferenceNameIndex {
     }
   }
   bool empty() const { return keys_.empty(); }
+  // No two conferences share an eight-byte name: a name's conference is
+  // then the same at any position.
+  bool unique() const { return unique_; }
   // (keys_ and eight_ hold conferences 0..count, [0] never a name.)
   void clear();
 
@@ -58,6 +61,7 @@ class ConferenceNameIndex {
   std::size_t mask_ = 0;              // the number of slots less 1
   int shift_ = 64;                    // 64 - log2 of the number of slots
   std::uint32_t count_ = 0;           // conferences indexed
+  bool unique_ = true;
   std::vector<std::uint64_t> keys_;   // by conference: its name, when eight bytes long
   std::vector<std::uint8_t> eight_;   // by conference: its name is eight bytes long
 };

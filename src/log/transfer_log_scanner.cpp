@@ -73,16 +73,24 @@ bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
 // nothing and gives false (the scan then reads the records, and meets the
 // overflow where it lies). Within a block every count is 0 or more, so a
 // sum that ends in range stayed in range on the way.
-bool AddBlockCounts(const BlockCounts& counts, ConferenceTable& table, TrafficTotals& totals,
-                    std::vector<std::int64_t>& directions) {
+// `category`, when above 0, stands for every sum's own (the head's, which
+// the exchange of the block before counts).
+bool AddBlockCounts(const std::vector<BlockSum>& block_sums, int category, ConferenceTable& table,
+                    TrafficTotals& totals, std::vector<std::int64_t>& directions) {
+  std::vector<BlockSum> in_category;
+  if (category > 0) {
+    in_category = block_sums;
+    for (BlockSum& s : in_category) s.category = category;
+  }
+  const std::vector<BlockSum>& sums = category > 0 ? in_category : block_sums;
   std::int64_t category_sums[9] = {};
   bool fits = true;
-  for (const BlockCounts::Sum& s : counts.sums) {
+  for (const BlockCounts::Sum& s : sums) {
     fits &= FitsInCount(table.category_counts[s.conference][s.category] + s.sum);
     category_sums[s.category] += s.sum;
     directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)] += s.sum;
   }
-  for (const BlockCounts::Sum& s : counts.sums) {
+  for (const BlockCounts::Sum& s : sums) {
     const int direction = s.category % 2 == 1 ? 1 : 2;
     std::int64_t& sum = directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)];
     fits &= FitsInCount(table.direction_totals[s.conference][direction] + sum);
@@ -90,7 +98,7 @@ bool AddBlockCounts(const BlockCounts& counts, ConferenceTable& table, TrafficTo
   }
   for (int c = 1; c <= 8; ++c) fits &= FitsInCount(totals.CategoryTotals[c] + category_sums[c]);
   if (!fits) return false;
-  for (const BlockCounts::Sum& s : counts.sums) {
+  for (const BlockCounts::Sum& s : sums) {
     table.category_counts[s.conference][s.category] += static_cast<std::int32_t>(s.sum);
     table.direction_totals[s.conference][s.category % 2 == 1 ? 1 : 2] += static_cast<std::int32_t>(s.sum);
   }
@@ -230,9 +238,20 @@ void TransferLogScanner(const LogScan& state) {
   while (!log.AtEnd()) {
     if (counting) {
       const BlockCounts& counts = counting->Counts();
+      // The head, counted for the exchange the scan is in (none when its
+      // category is 0); it holds no dated record, so the copy does not
+      // begin in it.
+      if (counts.head != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.head &&
+          (scan.category == 0 || AddBlockCounts(counts.head_sums, scan.category, table, totals, directions))) {
+        const std::string_view window = bytes.Window();
+        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.head_end - counts.head));
+        bytes.Consume(counts.head_end - counts.head);
+        scan.after_counted = false;  // the dated record that follows sets the state afresh
+        continue;
+      }
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
           (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
-          AddBlockCounts(counts, table, totals, directions)) {
+          AddBlockCounts(counts.sums, 0, table, totals, directions)) {
         const std::string_view window = bytes.Window();
         if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
