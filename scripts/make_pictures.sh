@@ -3,7 +3,9 @@
 # program, lays the demo board out in a temporary directory and runs it
 # there under faketime at a fixed date (the demo's log is dated relative to
 # today, so its bulletins change from day to day), then renders each ANSI
-# bulletin with ansilove. At the same date and with the same version of
+# bulletin with ansilove; the same for the README's first board
+# (scripts/first_board.sh), whose log is dated for that day, into
+# first-summary.png, first-lasttran.png and first-graph.png. At the same date and with the same version of
 # ansilove the same pictures come out, byte for byte; another version of
 # the renderer may draw them with other bytes.
 #
@@ -68,15 +70,20 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 at="$date_of_pictures 12:00:00"
 faketime "$at" sh "$here/scripts/lay_out_demo.sh" "$work/demo"
-(cd "$work/demo" && faketime "$at" "$XFERSUM" >"$work/console.txt" </dev/null)
-if ! grep -q 'XFERSUM DONE' "$work/console.txt"; then
-  echo "The demo run did not finish; its console output:" >&2
-  cat "$work/console.txt" >&2
-  exit 1
-fi
+sh "$here/scripts/first_board.sh" "$work/first"
+for board in demo first; do
+  (cd "$work/$board" && faketime "$at" "$XFERSUM" >"$work/console.txt" </dev/null)
+  if ! grep -q 'XFERSUM DONE' "$work/console.txt"; then
+    echo "The run of the $board board did not finish; its console output:" >&2
+    cat "$work/console.txt" >&2
+    exit 1
+  fi
+done
 
 mkdir -p "$pictures"
 for bulletin in summary lasttran graph; do
   ansilove -q -o "$pictures/$bulletin.png" "$work/demo/$bulletin.ans"
+  ansilove -q -o "$pictures/first-$bulletin.png" "$work/first/$bulletin.ans"
 done
-echo "Made summary.png, lasttran.png and graph.png in $pictures from the demo at $date_of_pictures."
+echo "Made summary.png, lasttran.png and graph.png in $pictures from the demo, and the same"
+echo "with first- before them from the README's first board, at $date_of_pictures."

@@ -18,6 +18,17 @@ namespace xfersum::testing {
 // The colour sequence a bulletin uses for slot k (1..32).
 using SlotColours = std::function<std::string(int slot)>;
 
+// The default scheme, slot by slot: attribute, foreground and background.
+inline std::string DefaultColour(int slot) {
+  static const std::array<const char*, 33> parameters = {
+      "",        "0;31;47", "1;37;47", "0;33;47", "0;34;47", "0;35;47", "1;33;44",
+      "1;37;45", "1;31;44", "1;33;41", "1;33;45", "0;34;46", "5;37;41", "0;34;47",
+      "0;30;47", "0;34;47", "0;34;47", "1;37;44", "0;31;47", "0;35;47", "0;31;47",
+      "0;34;47", "1;31;41", "1;31;41", "0;34;46", "0;31;47", "0;34;46", "1;31;44",
+      "1;37;42", "0;30;43", "1;33;46", "0;34;46", "0;32;44"};
+  return "\x1b[" + std::string(parameters[slot]) + "m";
+}
+
 inline const std::string kClear = "\x1b[2J";
 inline const std::string kReset = "\x1b[0m";
 

@@ -15,17 +15,6 @@ namespace {
 
 using namespace testing;
 
-// The default scheme, slot by slot: attribute, foreground and background.
-std::string DefaultColour(int slot) {
-  static const std::array<const char*, 33> parameters = {
-      "",        "0;31;47", "1;37;47", "0;33;47", "0;34;47", "0;35;47", "1;33;44",
-      "1;37;45", "1;31;44", "1;33;41", "1;33;45", "0;34;46", "5;37;41", "0;34;47",
-      "0;30;47", "0;34;47", "0;34;47", "1;37;44", "0;31;47", "0;35;47", "0;31;47",
-      "0;34;47", "1;31;41", "1;31;41", "0;34;46", "0;31;47", "0;34;46", "1;31;44",
-      "1;37;42", "0;30;43", "1;33;46", "0;34;46", "0;32;44"};
-  return "\x1b[" + std::string(parameters[slot]) + "m";
-}
-
 // The board's settings, with its six bulletin names as given.
 Settings BoardWithBulletins(const std::array<std::string, 6>& bulletins) {
   Settings s = BoardSettings("Transfer Summary", "Example BBS", "TESTNET");

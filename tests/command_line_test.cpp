@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -18,12 +20,14 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::Dated;
 using testing::FakeConsole;
 using testing::FakeWorkingDirectory;
 using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::RecordingCommands;
 using testing::RecordingRunLock;
+using testing::Msgs;
 
 // The in-memory files, counting every call that could change a file, and
 // with names that may be made to reach the same file (a link).
@@ -43,6 +47,19 @@ class GuardedFiles : public MemoryFileSystem {
   std::optional<FileIdentity> IdentityOf(const std::string& name) override {
     auto it = same_as.find(name);
     return MemoryFileSystem::IdentityOf(it == same_as.end() ? name : it->second);
+  }
+  // As a host takes names: a backslash and a slash are one separator, and
+  // two names of one file are the same file.
+  bool SameFile(const std::string& a, const std::string& b) override {
+    const auto slashed = [](std::string name) {
+      for (char& c : name) {
+        if (c == '\\') c = '/';
+      }
+      return name;
+    };
+    if (slashed(a) == slashed(b)) return true;
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b);
   }
 };
 
@@ -610,6 +627,397 @@ TEST(CommandLineCheck, WarnsWhenTwoSettingsNameOneFile) {
       EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
     }
     EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+  }
+}
+
+
+// --- The run foreseen -----------------------------------------------------------
+
+// A text padded with blanks to `width` bytes.
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A board whose log counts, at the fixed clock's 5 July 1991: the window
+// is 07-02-91 to 07-05-91 and keep_days 7 keeps the days from 06-29-91.
+struct CountingBoard {
+  std::vector<std::string> settings = {
+      "Mail Traffic", "The Test Board", "TestNet",      "STATUS.DAT",   "CONFS.LST",    "TRANSFER.LOG",
+      "SUMMARY.ANS",  "SUMMARY.ASC",    "LASTTRAN.ANS", "LASTTRAN.ASC", "GRAPH.ANS",    "GRAPH.ASC",
+      "7",            "TRANSFER.OLD",   "N",            "COLORS.DAT"};
+  std::vector<std::string> conferences = {"001 GENERAL  General talk", "002 SYSOPS   Sysops only"};
+  // Thirteen records. Counted: 12 and 3 OUT on 07-02-91, 5 IN on 07-04-91,
+  // 20 OUT on 07-05-91; OLDNEWS is not in the list; the Messages records
+  // after the exchange of 06-28-91 and after the poll are not counted.
+  std::vector<std::string> log = {
+      "Transfer log of 1:234/5",
+      Dated("06-28-91", "Export"), Msgs("  4", "GENERAL"),
+      Dated("07-02-91", "Export"), Msgs(" 12", "GENERAL"), Msgs("  3", "SYSOPS"),
+      Dated("07-04-91", "Import"), Msgs("  5", "GENERAL"), Msgs("  7", "OLDNEWS"),
+      Dated("07-05-91", "Export"), Msgs(" 20", "SYSOPS"),
+      Dated("07-05-91", "Poll"),   Msgs("  9", "GENERAL"),
+  };
+  // Characters 25 on of the second field describe the last transfer.
+  std::vector<std::string> status = {"TestNet status", Padded("Last session", 24) + "07-05-91 10:15 with 1:234/5"};
+
+  void LayOut(Board& b) const {
+    b.files.files["xfersum.cfg"] = CrLf(settings);
+    std::vector<std::string> list = {"The Test Board", "Conference list", "Version 6", "Sysop", "Node",
+                                     "Users",          "Opened",          "",          "---"};
+    list.insert(list.end(), conferences.begin(), conferences.end());
+    b.files.files["CONFS.LST"] = CrLf(list);
+    b.files.files[settings[5]] = CrLf(log);
+    b.files.files["STATUS.DAT"] = CrLf(status);
+  }
+};
+
+// Every line of the report on the counting board, as a run reads it.
+TEST(CommandLineCheck, ReportOfABoardWhoseRunCompletes) {
+  Board b;
+  const CountingBoard board;
+  board.LayOut(b);
+  const std::map<std::string, std::string> before = b.files.files;
+  const std::string out = b.Run({"--check"});
+  const char* names[] = {
+      "title",           "board_name",      "network_name",      "status_file",
+      "conference_file", "log_file",        "summary_ansi_file", "summary_ascii_file",
+      "last_ansi_file",  "last_ascii_file", "graph_ansi_file",   "graph_ascii_file",
+      "keep_days",       "old_log_name",    "use_colour_file",   "colour_file"};
+  std::vector<std::string> lines = {
+      "XFERSUM v1.32 settings check. Values stand between brackets exactly as a",
+      "run reads them; control bytes are shown as ^ and a letter (a tab as ^I).", "", "Settings, by position"};
+  for (int i = 0; i < 16; ++i) lines.push_back(SettingLine(i + 1, names[i], "[" + board.settings[i] + "]"));
+  for (const char* line : {
+           "", "Files a run reads", "  settings file [xfersum.cfg]", "    exists, 16 fields, lines end in CR LF",
+           "  colour file [COLORS.DAT]", "    not read: use_colour_file does not begin with Y",
+           "  conference list [CONFS.LST]", "    exists, 11 fields, lines end in CR LF",
+           "    the 9 header fields and 2 conferences", "  transfer log [TRANSFER.LOG]",
+           "    exists, 13 fields, lines end in CR LF", "  status file [STATUS.DAT]",
+           "    exists, 2 fields, lines end in CR LF", "", "What a run does",
+           "  colours: the built-in defaults (use_colour_file does not begin with Y)",
+           "  conferences: 2 conferences from the conference list",
+           "  log: counted, then trimmed to 7 days; the copy is made in [SCRATCH.LOG]",
+           "    and the previous log is kept as [TRANSFER.OLD]",
+           "  last transfer line: [Last Successful TestNet 07-05-91 10:15 with 1:234/5]",
+           "  the ANSI summary bulletin: written to [SUMMARY.ANS]",
+           "  the plain summary bulletin: written to [SUMMARY.ASC]",
+           "  the ANSI last transfer bulletin: written to [LASTTRAN.ANS]",
+           "  the plain last transfer bulletin: written to [LASTTRAN.ASC]",
+           "  the ANSI usage graph bulletin: written to [GRAPH.ANS]",
+           "  the plain usage graph bulletin: written to [GRAPH.ASC]", "",
+           "What the log holds, counted as a run counts it",
+           "               exchanges        messages",
+           "  day          OUT    IN       OUT    IN",
+           "  07-02-91       1     0        15     0",
+           "  07-03-91       0     0         0     0",
+           "  07-04-91       0     1         0     5",
+           "  07-05-91       1     0        20     0",
+           "  four days      2     1        35     5",
+           "  13 records: 5 dated, 7 Messages records",
+           "  Messages records of the four days for conferences not in the list:",
+           "    [OLDNEWS ] 1 record, 7 messages",
+           // Records 4 to 13, from the exchange of 07-02-91 on.
+           "  a trim keeps 10 of the 13 records (76%): from the first of 06-29-91 or later", "",
+           "No two settings name the same file.", "", "Outcome: a complete run. --check exits with 0."}) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(SplitLines(out), lines) << out;
+  EXPECT_EQ(b.exit_status, 0);
+  EXPECT_EQ(b.files.files, before);
+  EXPECT_EQ(b.files.changes, 0);
+  EXPECT_TRUE(b.commands.asked.empty());
+  EXPECT_TRUE(b.run_lock.acquired.empty());
+}
+
+// Boards with one mistake each: the lines that name it, the outcome and
+// the exit status, which is the one --exit-code would give the run.
+TEST(CommandLineCheck, ForeseesHowTheRunEnds) {
+  const std::string network35(35, 'N');
+  const std::string description28 = "28 characters of description";
+  const std::string stops5 = "Outcome: the run stops with error 5 \"Illegal function call\".";
+  const std::string exits1 = "--check exits with 1, as a run with --exit-code would.";
+  const std::string not_trimmed = "Outcome: the run ends with the log not trimmed.";
+  const std::string complete = "Outcome: a complete run. --check exits with 0.";
+  // What the case changes in the board, and in its files once laid out.
+  using BoardChange = std::function<void(CountingBoard&)>;
+  using FilesChange = std::function<void(testing::MemoryFileSystem&)>;
+  const BoardChange as_is = [](CountingBoard&) {};
+  const FilesChange as_laid_out = [](testing::MemoryFileSystem&) {};
+  struct Case {
+    const char* name;
+    BoardChange board;
+    FilesChange files;
+    std::vector<std::string> lines;
+    int exit_status;
+    std::vector<std::string> args = {"--check"};
+  };
+  const Case cases[] = {
+      {"a complete run", as_is, as_laid_out, {complete}, 0},
+      {"the same with --exit-code", as_is, as_laid_out, {complete}, 0, {"--exit-code", "--check"}},
+      {"a last-transfer line of 80 characters",
+       [&](CountingBoard& c) {
+         c.settings[2] = network35;
+         c.status[1] = Padded("Last session", 24) + description28;
+       },
+       as_laid_out,
+       {"  last transfer line: 80 characters, too long to centre in 79 columns:",
+        "    [Last Successful " + network35 + " " + description28 + "]",
+        "  then it stops at the last transfer line with error 5 \"Illegal function call\"", stops5, exits1},
+       1},
+      {"the same without --exit-code and after it",
+       [&](CountingBoard& c) {
+         c.settings[2] = network35;
+         c.status[1] = Padded("Last session", 24) + description28;
+       },
+       as_laid_out,
+       {stops5, exits1},
+       1,
+       {"--check", "--exit-code"}},
+      {"a last-transfer line of 79 characters",
+       [&](CountingBoard& c) {
+         c.settings[2] = network35.substr(1);
+         c.status[1] = Padded("Last session", 24) + description28;
+       },
+       as_laid_out,
+       {"  last transfer line: [Last Successful " + network35.substr(1) + " " + description28 + "]", complete},
+       0},
+      {"a board name of 80 characters",
+       [](CountingBoard& c) { c.settings[1] = std::string(80, 'B'); }, as_laid_out,
+       {"  A run stops after reading them: error 5 \"Illegal function call\" (the board_name is 80 "
+        "bytes or longer and cannot be centred in 79 columns)",
+        stops5, exits1},
+       1},
+      {"a bulletin in a directory that does not exist",
+       [](CountingBoard& c) { c.settings[8] = "bull/lasttran.ans"; },
+       [](testing::MemoryFileSystem& f) { f.failures["bull/lasttran.ans"] = 76; },
+       {"  the plain summary bulletin: written to [SUMMARY.ASC]",
+        "  the ANSI last transfer bulletin: [bull/lasttran.ans] cannot be made",
+        "    the directory [bull/] does not exist",
+        "  then it stops at the ANSI last transfer bulletin with error 76 \"Path not found\"",
+        "Outcome: the run stops with error 76 \"Path not found\".", exits1},
+       1},
+      {"a bulletin that may not be written",
+       as_is, [](testing::MemoryFileSystem& f) { f.failures["SUMMARY.ASC"] = 75; },
+       {"  the plain summary bulletin: [SUMMARY.ASC] may not be written by this user",
+        "  then it stops at the plain summary bulletin with error 75 \"Path/File access error\""},
+       1},
+      {"a log directory that takes no copy",
+       as_is, [](testing::MemoryFileSystem& f) { f.failures["SCRATCH.LOG"] = 75; },
+       {"  log: counted, then trimmed to 7 days; the copy is made in [SCRATCH.LOG]",
+        "    the log's directory may not be written by this user: no copy can be made there",
+        "  then it stops at the scratch file with error 75 \"Path/File access error\""},
+       1},
+      {"the log named like its copy",
+       [](CountingBoard& c) { c.settings[5] = "SCRATCH.LOG"; }, as_laid_out,
+       {"    the log itself is named SCRATCH.LOG, the name of its copy",
+        "  then it stops at the scratch file with error 55 \"File already open\""},
+       1},
+      {"the old log named like the conference list",
+       [](CountingBoard& c) { c.settings[13] = "CONFS.LST"; }, as_laid_out,
+       {"    but a run refuses to trim it: \"Log not trimmed: TRANSFER.LOG -- the old log would be the "
+        "file CONFS.LST\"",
+        "  the plain usage graph bulletin: written to [GRAPH.ASC]", not_trimmed, exits1},
+       1},
+      {"a log saved with LF line ends",
+       as_is,
+       [](testing::MemoryFileSystem& f) {
+         std::string lf;
+         for (const std::string& line : CountingBoard().log) lf += line + "\n";
+         f.files["TRANSFER.LOG"] = lf;
+       },
+       {"    exists, 1 field, lines end in LF alone, not CR LF",
+        "    but a run refuses to trim it: \"Log not trimmed: TRANSFER.LOG -- the copy would drop lines "
+        "of the kept days\"",
+        "  Nothing is counted: every count in the bulletins is 0.",
+        "  no record of the log is dated (a \"-\" in character 3)",
+        "  a trim keeps none of the 1 record: none is dated 06-29-91 or later",
+        "  the bytes a trim leaves out hold lines of the kept days (LF line ends, a double", not_trimmed},
+       1},
+      {"an empty old log name",
+       [](CountingBoard& c) { c.settings[13] = ""; }, as_laid_out,
+       {"    Warning: old_log_name is empty, so the log cannot be renamed to it: a run", not_trimmed},
+       1},
+      {"an old log that cannot be made",
+       as_is, [](testing::MemoryFileSystem& f) { f.failures["TRANSFER.OLD"] = 76; },
+       {"    the old log cannot be made there (error 76 \"Path not found\"): a run shows",
+        "    \"Log not trimmed\" and the log stays as it was", not_trimmed},
+       1},
+      {"a count beyond the 32-bit range",
+       [](CountingBoard& c) { c.log.insert(c.log.begin() + 11, Msgs("9E9", "SYSOPS")); }, as_laid_out,
+       {"    a count or a total goes beyond the 32-bit range",
+        "  then it stops at the transfer log with error 6 \"Overflow\""},
+       1},
+      {"a status file of one field",
+       [](CountingBoard& c) { c.status = {"only"}; }, as_laid_out,
+       {"    a run reads the second field: it stops with error 62 \"Input past end of file\"",
+        "  then it stops at the status file with error 62 \"Input past end of file\""},
+       1},
+      {"no trimming",
+       [](CountingBoard& c) { c.settings[12] = "0"; }, as_laid_out,
+       {"  log: counted, not trimmed (keep_days is 0; a number above 0 trims it)", complete},
+       0},
+      {"the log's columns one further on",
+       [](CountingBoard& c) {
+         for (std::string& record : c.log) {
+           if (record[2] == '-') record.insert(20, " ");
+         }
+       },
+       as_laid_out,
+       {"  four days      0     0         0     0", "  Nothing is counted: every count in the bulletins is 0.",
+        "  4 records are dated with a day of the four days, none with \"Export\" or",
+        "  \"Import\" in characters 26 to 31: check the log's columns", complete},
+       0},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    CountingBoard board;
+    c.board(board);
+    board.LayOut(b);
+    c.files(b.files);
+    const std::map<std::string, std::string> before = b.files.files;
+    const std::string out = b.Run(c.args);
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
+    }
+    EXPECT_EQ(b.exit_status, c.exit_status) << "case: " << c.name;
+    EXPECT_EQ(b.files.files, before) << "case: " << c.name;
+    EXPECT_EQ(b.files.changes, 0) << "case: " << c.name;
+    EXPECT_TRUE(b.commands.asked.empty()) << "case: " << c.name;
+    EXPECT_TRUE(b.run_lock.acquired.empty()) << "case: " << c.name;
+  }
+}
+
+// A name that is not found: the name in another letter case that is, a
+// drive letter where names have none, a directory that is missing.
+TEST(CommandLineCheck, NamesThatAreNotFound) {
+  using BoardChange = std::function<void(CountingBoard&)>;
+  using FilesChange = std::function<void(testing::MemoryFileSystem&)>;
+  struct Case {
+    const char* name;
+    BoardChange board;
+    FilesChange files;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the list in another letter case",
+       [](CountingBoard& c) { c.settings[4] = "confs.lst"; },
+       [](testing::MemoryFileSystem&) {},
+       {"  conference list [confs.lst]", "    does not exist; [CONFS.LST] does: letter case counts here",
+        "  then it stops at the conference list with error 53 \"File not found\""}},
+      {"the settings file in capitals",
+       [](CountingBoard&) {},
+       [](testing::MemoryFileSystem& f) {
+         f.files["XFERSUM.CFG"] = f.files["xfersum.cfg"];
+         f.files.erase("xfersum.cfg");
+       },
+       {"  xfersum.cfg cannot be read: error 53 \"File not found\"",
+        "    does not exist; [XFERSUM.CFG] does: letter case counts here",
+        "Outcome: the run stops with error 53 \"File not found\"."}},
+      {"a log on a drive letter",
+       [](CountingBoard& c) { c.settings[5] = "C:\\NET\\TRANSFER.LOG"; },
+       [](testing::MemoryFileSystem& f) { f.failures["C:\\NET\\TRANSFER.LOG"] = 76; },
+       {"    cannot be opened: error 76 \"Path not found\"",
+        "    drive letters mean nothing here: name the file from the board's directory",
+        "    or by an absolute path",
+        "  then it stops at the transfer log with error 76 \"Path not found\""}},
+      {"a status file on a drive letter, not found",
+       [](CountingBoard& c) { c.settings[3] = "C:STATUS.DAT"; },
+       [](testing::MemoryFileSystem&) {},
+       {"  status file [C:STATUS.DAT]", "    does not exist",
+        "    drive letters mean nothing here: name the file from the board's directory"}},
+      {"a log in a directory that is missing",
+       [](CountingBoard& c) { c.settings[5] = "NET\\TRANSFER.LOG"; },
+       [](testing::MemoryFileSystem& f) { f.failures["NET\\TRANSFER.LOG"] = 76; },
+       {"    cannot be opened: error 76 \"Path not found\"", "    the directory [NET\\] does not exist"}},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    CountingBoard board;
+    c.board(board);
+    board.LayOut(b);
+    c.files(b.files);
+    const std::string out = b.Run({"--check"});
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(HasLine(out, line)) << "case: " << c.name << "\nmissing: " << line << "\n" << out;
+    }
+    EXPECT_EQ(b.exit_status, 1) << "case: " << c.name;
+  }
+  // Where names take drive letters, a name with one is a name like any other.
+  Board b;
+  b.files.drive_letters = true;
+  CountingBoard board;
+  board.settings[3] = "C:STATUS.DAT";
+  board.LayOut(b);
+  const std::string out = b.Run({"--check"});
+  EXPECT_EQ(out.find("drive letters"), std::string::npos) << out;
+}
+
+// Beneath a setting, the line it was read from, where that is not the
+// value alone on the line of its position.
+TEST(CommandLineCheck, SettingsBesideTheirLinesAsWritten) {
+  const std::string indent(24, ' ');
+  std::vector<std::string> days = CountingBoard().settings;
+  days[12] = "7 days";
+  std::vector<std::string> comma = CountingBoard().settings;
+  comma[0] = "My BBS, Inc.";
+  std::vector<std::string> quoted = CountingBoard().settings;
+  quoted[0] = "\"My BBS, Inc.\"";
+  std::vector<std::string> sign = CountingBoard().settings;
+  sign[12] = "+7";
+  std::vector<std::string> blanks = CountingBoard().settings;
+  blanks[1] = "  The Test Board  ";
+  // Saved with LF line ends, the file is one field, which the reader
+  // takes without its LF bytes.
+  std::string lf;
+  std::string joined;
+  for (const std::string& s : CountingBoard().settings) {
+    lf += s + "\n";
+    joined += s;
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> lines;  // the lines from the first one on
+  };
+  const Case cases[] = {
+      {"a word after the number of days",
+       CrLf(days),
+       {SettingLine(12, "graph_ascii_file", "[GRAPH.ASC]"), SettingLine(13, "keep_days", "[7]"),
+        indent + "as written on line 13: [7 days]", SettingLine(14, "old_log_name", "[days]"),
+        indent + "as written on line 13: [7 days]", SettingLine(15, "use_colour_file", "[TRANSFER.OLD]"),
+        indent + "as written on line 14: [TRANSFER.OLD]", SettingLine(16, "colour_file", "[N]"),
+        indent + "as written on line 15: [N]"}},
+      {"an unquoted comma",
+       CrLf(comma),
+       {SettingLine(1, "title", "[My BBS]"), indent + "as written on line 1: [My BBS, Inc.]",
+        SettingLine(2, "board_name", "[Inc.]"), indent + "as written on line 1: [My BBS, Inc.]",
+        SettingLine(3, "network_name", "[The Test Board]"), indent + "as written on line 2: [The Test Board]"}},
+      {"a value between quotes", CrLf(quoted), {SettingLine(1, "title", "[My BBS, Inc.]"),
+                                                SettingLine(2, "board_name", "[The Test Board]")}},
+      {"a sign before the number",
+       CrLf(sign),
+       {SettingLine(13, "keep_days", "[7]"), indent + "as written on line 13: [+7]",
+        SettingLine(14, "old_log_name", "[TRANSFER.OLD]")}},
+      {"blanks around a value", CrLf(blanks), {SettingLine(2, "board_name", "[The Test Board]"),
+                                               SettingLine(3, "network_name", "[TestNet]")}},
+      {"LF line ends",
+       lf,
+       {SettingLine(1, "title", "[" + joined + "]"),
+        indent + "as written on line 1: [Mail Traffic]",
+        SettingLine(2, "board_name", "-- a run stops here: error 62 \"Input past end of file\"")}},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    CountingBoard().LayOut(b);
+    b.files.files["xfersum.cfg"] = c.file;
+    const std::vector<std::string> out = SplitLines(b.Run({"--check"}));
+    const auto first = std::find(out.begin(), out.end(), c.lines.front());
+    ASSERT_NE(first, out.end()) << "case: " << c.name << "\n" << c.lines.front();
+    const auto shown = static_cast<std::size_t>(out.end() - first);
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(std::min(shown, c.lines.size()))),
+              c.lines)
+        << "case: " << c.name;
   }
 }
 

@@ -90,6 +90,24 @@ class MemoryFileSystem : public FileSystem {
     Fail(name);
     files.erase(name);
   }
+  // Writing fails, or would, as opening does: by `failures`.
+  void ProbeWriting(const std::string& name, WriteKind) override { Fail(name); }
+  // Names of `files` that differ only in the case of their ASCII letters.
+  std::optional<std::string> NameInOtherCase(const std::string& name) override {
+    if (files.count(name)) return std::nullopt;
+    const auto lower = [](std::string text) {
+      for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      return text;
+    };
+    for (const auto& [other, bytes] : files) {
+      if (lower(other) == lower(name)) return other;
+    }
+    return std::nullopt;
+  }
+  bool drive_letters = false;
+  bool TakesDriveLetters() const override { return drive_letters; }
 
  private:
   class Input : public InputFile {

@@ -280,6 +280,11 @@ class JournalFileSystem : public FileSystem {
     journal_.events.push_back("remove " + name);
     inner_.Remove(name);
   }
+  void ProbeWriting(const std::string& name, WriteKind kind) override { inner_.ProbeWriting(name, kind); }
+  std::optional<std::string> NameInOtherCase(const std::string& name) override {
+    return inner_.NameInOtherCase(name);
+  }
+  bool TakesDriveLetters() const override { return inner_.TakesDriveLetters(); }
 
  private:
   class Output : public OutputFile {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace xfersum {
 
@@ -44,6 +45,17 @@ enum ColourSlot : int {
   GraphOutLabel,
   GraphOutBar,
 };
+
+// The colour file holds two words for each slot, foreground and
+// background, one record a line.
+inline constexpr int ColourFileFields = 2 * GraphOutBar;
+
+// Where a run takes its colours from, by the first byte of the
+// use_colour_file setting in either case: "Y" the colour file; "B" the
+// built-in scheme with its text on the line before (as after a missing
+// colour file); anything else the built-in scheme.
+enum class ColourSource { ColourFile, DefaultsOnTheSameLine, Defaults };
+ColourSource ColourSourceOf(std::string_view use_colour_file);
 
 struct ColourScheme {
   std::array<std::string, 33> slots;  // 1..32; [0] unused

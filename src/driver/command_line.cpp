@@ -28,7 +28,9 @@ constexpr std::string_view UsageText =
     "  --exit-code      exit with status 1 when the run stops or does not trim\n"
     "                   the log\n"
     "  --check          read xfersum.cfg as a run does and show each setting, the\n"
-    "                   files a run reads and what it would do; changes no file\n"
+    "                   files a run reads, what it would do and what the log\n"
+    "                   holds; changes no file; exits with 1 when it foresees a\n"
+    "                   stop or a log not trimmed\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
@@ -126,8 +128,9 @@ int RunCommandLine(int argc, char** argv, Host& host, WorkingDirectory& director
       Show(host, std::string("XFERSUM v") + ProgramVersion + " by " + AuthorsCredit + "\n");
       return ExitDone;
     case Request::Check:
-      CheckSettings(host);
-      return ExitDone;
+      // Whatever --exit-code says: the check's status is what a run's
+      // would be with it.
+      return CheckSettings(host) == RunOutcome::Complete ? ExitDone : ExitRunIncomplete;
     case Request::Run:
       break;
   }

@@ -6,7 +6,8 @@
 //              the exit status tells how the run ended (below);
 //   --help     a short usage text on standard output;
 //   --version  the version line on standard output;
-//   --check    the settings report (settings_check.h).
+//   --check    the settings report (settings_check.h), whose exit status
+//              is the one it foresees for a run with --exit-code.
 // The first of --help, --version and --check decides what is done; none of
 // them writes or changes a file. Without any of them, one run of the
 // program (RunProgram). An argument that does not begin with "-" is
@@ -35,7 +36,8 @@ inline constexpr int ExitUsage = 2;
 // text on the error stream, status 2, and no file read or written. The
 // whole line is read before the first directory is entered. Otherwise the
 // status is 0, except after a run with --exit-code that ended in a stop
-// report or with a "Log not trimmed" line: 1.
+// report or with a "Log not trimmed" line, and after --check when it
+// foresees one of these: 1.
 int RunCommandLine(int argc, char** argv, Host& host, WorkingDirectory& directory);
 
 }  // namespace xfersum

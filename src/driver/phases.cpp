@@ -22,7 +22,7 @@ BulletinSetup Setup(const ProgramState& s) {
 }  // namespace
 
 void ColourDecisionStep(ProgramState& s) {
-  if (s.settings.use_colour_file == "Y") {
+  if (ColourSourceOf(s.settings.use_colour_file) == ColourSource::ColourFile) {
     ColourFileStep(s);
   } else {
     DefaultColourStep(s);
@@ -30,9 +30,10 @@ void ColourDecisionStep(ProgramState& s) {
 }
 
 void DefaultColourStep(ProgramState& s) {
-  const DefaultColoursLine line = s.settings.use_colour_file == "B"
-                                      ? DefaultColoursLine::AfterMissingColourFile
-                                      : DefaultColoursLine::OwnLine;
+  const DefaultColoursLine line =
+      ColourSourceOf(s.settings.use_colour_file) == ColourSource::DefaultsOnTheSameLine
+          ? DefaultColoursLine::AfterMissingColourFile
+          : DefaultColoursLine::OwnLine;
   DefaultColourPhase(s.writer, line, s.colours);
 }
 

@@ -10,6 +10,11 @@ namespace xfersum {
 
 struct ProgramState;
 
+// The settings phase reads sixteen fields, each with one read; the
+// thirteenth, keep_days, as an integer.
+inline constexpr int SettingCount = 16;
+inline constexpr int KeepDaysPosition = 13;
+
 // Reads "xfersum.cfg" on channel 1 into state.settings and builds
 // state.TitlePad and state.BoardNamePad. Writes nothing on the console.
 void ReadSettings(ProgramState& state);

@@ -12,7 +12,6 @@ namespace xfersum {
 namespace {
 
 constexpr int Channel = 1;
-constexpr int HeaderFields = 9;
 
 }  // namespace
 
@@ -27,7 +26,7 @@ void CountConferences(FormattedWriter& out, FieldReader& in, Channels& channels,
     in.ReadText(Channel);
     ++fields;
   }
-  const std::int64_t count = fields - HeaderFields;
+  const std::int64_t count = fields - ConferenceListHeaderFields;
   channels.CloseChannel(Channel);
 
   out.BeginStatement();
@@ -47,7 +46,7 @@ void ReadConferenceNames(FormattedWriter& out, FieldReader& in, Channels& channe
   out.EndStatement();
 
   in.OpenForReading(list_file, Channel);
-  for (int i = 0; i < HeaderFields; ++i) in.ReadText(Channel);
+  for (int i = 0; i < ConferenceListHeaderFields; ++i) in.ReadText(Channel);
   // The count came from the first pass; the list is taken not to have
   // changed in between.
   for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel), 5, 8);

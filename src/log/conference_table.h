@@ -12,6 +12,9 @@
 namespace xfersum {
 
 inline constexpr int MaxConferences = 3639;
+// The fields at the head of the conference list, before the first
+// conference.
+inline constexpr int ConferenceListHeaderFields = 9;
 
 // The conferences of a list by name, for the names of log records, which
 // are eight characters long: only a name of eight bytes can equal one, so

@@ -12,6 +12,7 @@
 
 #include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
+#include "colour/colour_scheme.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
 #include "text/field_reader.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int LogChannel = 1;
 constexpr int ScratchChannel = 2;
 
-bool Trimming(const LogTrimming& state) { return state.settings.keep_days > 0; }
+bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
 bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
 
@@ -73,8 +74,7 @@ bool StandsIndented(const LogRecord& record, std::size_t indentation) {
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
 // `size` of them or up to the log's end; gives the offset reached.
 template <typename Take>
-std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
-  InputFile& log = state.channels.Reading(LogChannel).File();
+std::uint64_t ReadBack(InputFile& log, std::uint64_t begin, std::uint64_t size, Take take) {
   std::string piece(1 << 16, '\0');
   std::uint64_t at = begin;
   while (at - begin < size) {
@@ -85,6 +85,10 @@ std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint6
     at += got;
   }
   return at;
+}
+template <typename Take>
+std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
+  return ReadBack(state.channels.Reading(LogChannel).File(), begin, size, take);
 }
 constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
 
@@ -211,26 +215,12 @@ class LeftOutLines {
   bool found_ = false;
 };
 
-// A record consumed before the copy began: only one whose bytes hold a CR
-// or an LF before their end (a log of LF line ends, a quote never closed)
-// can hide lines of its own.
+// A record consumed before the copy began.
 void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
   LogCopy& copy = state.copy;
   if (copy.drops_kept_lines) return;
-  LeftOutLines lines(state.calendar, false);
-  if (record.complete) {
-    std::string_view inside = record.raw;
-    if (inside.ends_with("\r\n")) {
-      inside.remove_suffix(2);
-    } else if (inside.ends_with('\r') || inside.ends_with(',')) {
-      inside.remove_suffix(1);
-    }
-    if (inside.find_first_of("\r\n") == std::string_view::npos) return;
-    lines.Feed(record.raw);
-  } else {
-    ReadBack(state, record.begin, record.size, [&](std::string_view bytes) { lines.Feed(bytes); });
-  }
-  copy.drops_kept_lines = lines.Found();
+  copy.drops_kept_lines = HidesKeptLines(
+      record, state.calendar, record.complete ? nullptr : &state.channels.Reading(LogChannel).File());
 }
 
 // Every record passes one of the two copy steps, copying or not, so the
@@ -252,40 +242,13 @@ void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const s
 }
 
 std::string OldLogName(const LogTrimming& state) {
-  return state.copy.directory + state.settings.old_log_name;
+  return OldLogPath(state.settings.log_file, state.settings.old_log_name);
 }
 
 // Why the rotation must not run, or nothing; the first reason that holds.
 std::optional<std::string> RefusalReason(const LogTrimming& state) {
-  FileSystem& files = state.files;
-  const Settings& settings = state.settings;
-  // A swap would put a file in the link's place while the mailer goes on
-  // writing its target.
-  if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
-  const std::string old_log = OldLogName(state);
-  // A second name of the log is no loss when the first command removes it:
-  // a run killed after giving the log the old name leaves one behind.
-  if (files.SameEntry(old_log, settings.log_file)) return std::string("the old log would be the log itself");
-  if (files.SameFile(old_log, state.copy.scratch_name)) {
-    return std::string("the old log would be the scratch file");
-  }
-  // Every other file the run reads or writes, which the first command
-  // would delete.
-  std::vector<std::pair<std::string, std::string>> others = {
-      {SettingsFileName, UpperCase(SettingsFileName)},
-      {settings.conference_file, UpperCase(settings.conference_file)},
-      {settings.status_file, UpperCase(settings.status_file)},
-  };
-  if (settings.use_colour_file == "Y") others.emplace_back(settings.colour_file, UpperCase(settings.colour_file));
-  for (const std::string* bulletin :
-       {&settings.summary_ansi_file, &settings.summary_ascii_file, &settings.last_ansi_file,
-        &settings.last_ascii_file, &settings.graph_ansi_file, &settings.graph_ascii_file}) {
-    if (!IsSkippedBulletinName(*bulletin)) others.emplace_back(*bulletin, UpperCase(*bulletin));
-  }
-  for (const auto& [name, shown] : others) {
-    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
-  }
-  if (state.copy.drops_kept_lines) return std::string("the copy would drop lines of the kept days");
+  if (std::optional<std::string> reason = RefusalBeforeTheScan(state.settings, state.files)) return reason;
+  if (state.copy.drops_kept_lines) return std::string(DroppedLinesReason);
   return std::nullopt;
 }
 
@@ -366,13 +329,96 @@ std::string LogDirectory(std::string_view log_file) {
   return std::string(log_file.substr(0, last + 1));
 }
 
+std::string ScratchLogPath(std::string_view log_file) {
+  return LogDirectory(log_file) + std::string(ScratchLogName);
+}
+
+std::string OldLogPath(std::string_view log_file, std::string_view old_log_name) {
+  return LogDirectory(log_file) + std::string(old_log_name);
+}
+
+NameKind CheckScratchName(FileSystem& files, const std::string& scratch_name, const std::string& log_file) {
+  CheckFileName(scratch_name);
+  if (files.SameFile(scratch_name, log_file)) throw RunError(error::FileAlreadyOpen);
+  const NameKind kind = files.KindOf(scratch_name);
+  if (kind == NameKind::Directory) throw RunError(error::PathFileAccessError);
+  return kind;
+}
+
+bool StartsTheCopy(std::string_view record, const Calendar& calendar) {
+  return PackedToDayNumber(DateTextToPacked(LeftPart(record, 8))) >= calendar.cutoff_day;
+}
+
+std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files) {
+  // A swap would put a file in the link's place while the mailer goes on
+  // writing its target.
+  if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
+  const std::string old_log = OldLogPath(settings.log_file, settings.old_log_name);
+  // A second name of the log is no loss when the first command removes it:
+  // a run killed after giving the log the old name leaves one behind.
+  if (files.SameEntry(old_log, settings.log_file)) return std::string("the old log would be the log itself");
+  if (files.SameFile(old_log, ScratchLogPath(settings.log_file))) {
+    return std::string("the old log would be the scratch file");
+  }
+  // Every other file the run reads or writes, which the first command
+  // would delete.
+  std::vector<std::pair<std::string, std::string>> others = {
+      {SettingsFileName, UpperCase(SettingsFileName)},
+      {settings.conference_file, UpperCase(settings.conference_file)},
+      {settings.status_file, UpperCase(settings.status_file)},
+  };
+  if (ColourSourceOf(settings.use_colour_file) == ColourSource::ColourFile) {
+    others.emplace_back(settings.colour_file, UpperCase(settings.colour_file));
+  }
+  for (const std::string* bulletin :
+       {&settings.summary_ansi_file, &settings.summary_ascii_file, &settings.last_ansi_file,
+        &settings.last_ascii_file, &settings.graph_ansi_file, &settings.graph_ascii_file}) {
+    if (!IsSkippedBulletinName(*bulletin)) others.emplace_back(*bulletin, UpperCase(*bulletin));
+  }
+  for (const auto& [name, shown] : others) {
+    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
+  }
+  return std::nullopt;
+}
+
+bool HidesKeptLines(const LogRecord& record, const Calendar& calendar, InputFile* log) {
+  LeftOutLines lines(calendar, false);
+  if (record.complete) {
+    // Only bytes that hold a CR or an LF before their end (a log of LF
+    // line ends, a quote never closed) can hide lines of their own.
+    std::string_view inside = record.raw;
+    if (inside.ends_with("\r\n")) {
+      inside.remove_suffix(2);
+    } else if (inside.ends_with('\r') || inside.ends_with(',')) {
+      inside.remove_suffix(1);
+    }
+    if (inside.find_first_of("\r\n") == std::string_view::npos) return false;
+    lines.Feed(record.raw);
+  } else {
+    ReadBack(*log, record.begin, record.size, [&](std::string_view bytes) { lines.Feed(bytes); });
+  }
+  return lines.Found();
+}
+
+LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar) {
+  LeftOutLines lines(calendar, true);
+  bool first = true;
+  LeftOutTail tail;
+  tail.end = ReadBack(log, mark, ToTheEnd, [&](std::string_view bytes) {
+    lines.Feed(bytes.substr(first ? 1 : 0));  // behind the byte 26
+    first = false;
+  });
+  tail.hides_kept_lines = lines.Found();
+  return tail;
+}
+
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
                                               std::string_view old_log_name) {
   const std::string dir = LogDirectory(log_file);
   const std::string base(log_file.substr(dir.size()));
   const std::string old(old_log_name);
   const std::string log(log_file);
-  const std::string scratch = dir + std::string(ScratchLogName);
+  const std::string scratch = ScratchLogPath(log_file);
   using Action = RotationCommand::Action;
   return {
       {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
@@ -429,21 +475,13 @@ void OpenScratchLog(const LogTrimming& state) {
   LogCopy& copy = state.copy;
   copy = LogCopy{};
   copy.directory = LogDirectory(state.settings.log_file);
-  copy.scratch_name = copy.directory + std::string(ScratchLogName);
-  CheckFileName(copy.scratch_name);
+  copy.scratch_name = ScratchLogPath(state.settings.log_file);
   FileSystem& files = state.files;
-  if (files.SameFile(copy.scratch_name, state.settings.log_file)) throw RunError(error::FileAlreadyOpen);
-  switch (files.KindOf(copy.scratch_name)) {
-    case NameKind::Missing:
-      break;
-    case NameKind::Directory:
-      throw RunError(error::PathFileAccessError);
-    default:
-      // A file or a link left there (by a run that was killed, or put
-      // there): the scratch log is the run's own, never something reached
-      // through that name.
-      files.Remove(copy.scratch_name);
-      break;
+  if (CheckScratchName(files, copy.scratch_name, state.settings.log_file) != NameKind::Missing) {
+    // A file or a link left there (by a run that was killed, or put
+    // there): the scratch log is the run's own, never something reached
+    // through that name.
+    files.Remove(copy.scratch_name);
   }
   state.channels.OpenForWriting(copy.scratch_name, ScratchChannel, Channels::WriteMode::CreateNew);
   copy.scratch = state.channels.Identity(ScratchChannel);
@@ -452,8 +490,7 @@ void OpenScratchLog(const LogTrimming& state) {
 
 void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state) || state.copying) return;
-  const DayNumber day = PackedToDayNumber(DateTextToPacked(LeftPart(record.field, 8)));
-  if (day >= state.calendar.cutoff_day) state.copying = true;
+  if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
 void BlockCopyStep(const LogTrimming& state, const LogRecord& record) {
@@ -481,13 +518,9 @@ void EndOfLogCopy(const LogTrimming& state) {
     copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd,
                                [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
   } else {
-    LeftOutLines lines(state.calendar, true);
-    bool first = true;
-    copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
-      lines.Feed(bytes.substr(first ? 1 : 0));  // behind the byte 26
-      first = false;
-    });
-    copy.drops_kept_lines |= lines.Found();
+    const LeftOutTail tail = ReadLeftOutTail(log.File(), copy.carried_to, state.calendar);
+    copy.carried_to = tail.end;
+    copy.drops_kept_lines |= tail.hides_kept_lines;
   }
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,12 +83,49 @@ struct LogTrimming {
   bool& log_not_trimmed;  // a "Log not trimmed" line was written
 };
 
+// Whether a run trims the log: keep_days above 0.
+inline bool TrimsTheLog(std::int64_t keep_days) { return keep_days > 0; }
+
 // The file name of the scratch log, in the log's directory.
 inline constexpr std::string_view ScratchLogName = "SCRATCH.LOG";
 
 // The leading part of the log's name up to and including its last
 // backslash or slash; empty when it has neither.
 std::string LogDirectory(std::string_view log_file);
+// The scratch log's name: the log's directory and SCRATCH.LOG.
+std::string ScratchLogPath(std::string_view log_file);
+// The old log's name: old_log_name in the log's directory.
+std::string OldLogPath(std::string_view log_file, std::string_view old_log_name);
+
+// What the scratch log's name must pass before the run opens it: the name
+// checks; a name that is the log's file is error 55, a directory under it
+// error 75. Gives what stands under the name.
+NameKind CheckScratchName(FileSystem& files, const std::string& scratch_name, const std::string& log_file);
+
+// The copy-start test, for a dated record: its day lies within the kept
+// days, so that the copy begins with it.
+bool StartsTheCopy(std::string_view record, const Calendar& calendar);
+
+// Why the rotation must not run, of the reasons the settings and the
+// files give before the scan (every one but the copy's dropped lines, which
+// only the scan finds): the first that holds, or nothing. The reasons are
+// the texts of the "Log not trimmed" line.
+std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files);
+inline constexpr std::string_view DroppedLinesReason = "the copy would drop lines of the kept days";
+
+// For a record consumed before the copy began: whether its bytes hold a
+// line that, after blanks and tabs, is a dated record of the kept days,
+// which the copy would lose. A record too long to hold is read back from
+// `log`, which only such a record needs.
+bool HidesKeptLines(const LogRecord& record, const Calendar& calendar, InputFile* log);
+// The same for the bytes from `mark`, the byte 26 that ended the data
+// before the copy began, to the log's end (the first line begins right
+// after the byte 26); `end` is where the reading ended.
+struct LeftOutTail {
+  bool hides_kept_lines = false;
+  std::uint64_t end = 0;
+};
+LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar);
 
 // The three rotation commands, in the order they run: delete the old log
 // if it exists, rename the log to the old name, rename the scratch log to

@@ -130,27 +130,44 @@ std::int32_t FindConference(const ConferenceTable& table, std::string_view name,
   return 0;
 }
 
-void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
-                         std::int32_t block_position, int category) {
+double MessagesValue(std::string_view record) {
+  std::int32_t count = 0;
+  if (UsualCount(record, count)) return count;
+  return std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
+}
+
+std::int32_t MessagesCount(std::string_view record) {
+  std::int32_t count = 0;
+  if (UsualCount(record, count)) return count;
+  const double value = MessagesValue(record);
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow.
+  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
+    throw RunError(error::Overflow);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
+                                 std::int32_t block_position, int category) {
   const std::uint64_t name = PaddedName(record);
   const std::int32_t i = table.name_index.empty()
                              ? FindConference(table, std::string_view(reinterpret_cast<const char*>(&name), 8),
                                               block_position)
                              : table.name_index.Find(name, block_position);
-  if (i == 0) return;
-  std::int32_t count = 0;
-  if (!UsualCount(record, count)) {
-    const double value = std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
-    // Three characters hold at most an exponent form such as 9E9: beyond
-    // a count's range, an overflow.
-    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-      throw RunError(error::Overflow);
-    }
-    count = static_cast<std::int32_t>(value);
-  }
+  if (i == 0) return 0;
+  const std::int32_t count = MessagesCount(record);
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
   AddChecked(totals.CategoryTotals[category], count);
+  return i;
+}
+
+void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals) {
+  for (std::int32_t i = 1; i <= table.count; ++i) {
+    AddChecked(totals.grand_out_total, table.direction_totals[i][1]);
+    AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
+  }
 }
 
 void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
@@ -188,7 +205,7 @@ void TransferLogScanner(const LogScan& state) {
   if (table.name_index.empty() && table.count > 0) IndexConferenceNames(table);
 
   in.OpenForReading(settings.log_file, LogChannel);
-  const bool trimming = settings.keep_days > 0;
+  const bool trimming = TrimsTheLog(settings.keep_days);
   if (trimming) OpenScratchLog(state.trimming);
 
   // The spinner shows on a terminal only, and not at all when its column

@@ -117,13 +117,24 @@ inline bool UsualCount(std::string_view record, std::int32_t& count) {
   return true;
 }
 
-// Adds the count of a Messages record (characters 21 to 23, rounded half
-// to even) for its conference to category `category` (1 to 8), to the
-// conference's OUT or IN total and to the category total. A record of an
-// unknown conference adds nothing. A sum beyond the 32-bit range is error
-// 6, never a wrapped value.
-void CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
-                         std::int32_t block_position, int category);
+// The count of a Messages record: characters 21 to 23, rounded half to
+// even; a value beyond the 32-bit range is error 6.
+std::int32_t MessagesCount(std::string_view record);
+// The same value before that test (an exponent form such as 9E9 gives
+// more than a count holds).
+double MessagesValue(std::string_view record);
+
+// Adds the count of a Messages record for its conference to category
+// `category` (1 to 8), to the conference's OUT or IN total and to the
+// category total, and gives the conference. A record of an unknown
+// conference adds nothing and gives 0. A sum beyond the 32-bit range is
+// error 6, never a wrapped value.
+std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
+                                 std::int32_t block_position, int category);
+
+// After the last record: the grand OUT and IN totals, the sums of the
+// conferences' direction totals (error 6 beyond the 32-bit range).
+void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals);
 
 // The progress spinner: on a terminal, one glyph of codes 224 to 237 at
 // `column` of the current row, drawn after reseeding from the time of day.

@@ -49,6 +49,11 @@ class OutputFile {
 // What a name stands for, the name itself not followed when it is a link.
 enum class NameKind { Missing, File, Directory, Link, Other };
 
+// How a run comes to write a file, for ProbeWriting: a file opened for
+// writing (created, or emptied when it exists), or a new file made in the
+// name's directory after whatever stood under the name is removed.
+enum class WriteKind { Overwrite, NewInDirectory };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -81,6 +86,19 @@ class FileSystem {
   // removal, so a file that does not exist or cannot be removed is left as
   // it is, without a failure.
   virtual void Remove(const std::string& name) = 0;
+
+  // Raises the error that writing `name` in that way would raise now,
+  // found without creating, opening or changing anything: 76 when a
+  // directory of the path is missing, 75 when the file (or, for a new
+  // file, its directory) may not be written by this process or the name is
+  // a directory. Raises nothing when the writing could go ahead.
+  virtual void ProbeWriting(const std::string& name, WriteKind kind) = 0;
+  // For a name that does not exist, on a host whose names have letter
+  // case: the existing name that differs from it only in the case of its
+  // letters, written as the name is (its separators kept); else nothing.
+  virtual std::optional<std::string> NameInOtherCase(const std::string& name) = 0;
+  // Whether a name may begin with a drive letter ("C:").
+  virtual bool TakesDriveLetters() const = 0;
 };
 
 }  // namespace xfersum

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <vector>
@@ -16,18 +17,17 @@
 namespace xfersum {
 namespace {
 
-bool DirectoryOfExists(const std::string& host_name) {
+// The directory a host name stands in.
+std::string DirectoryOf(const std::string& host_name) {
   const auto slash = host_name.find_last_of('/');
-  std::string directory;
-  if (slash == std::string::npos) {
-    directory = ".";
-  } else if (slash == 0) {
-    directory = "/";
-  } else {
-    directory = host_name.substr(0, slash);
-  }
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_name.substr(0, slash);
+}
+
+bool DirectoryOfExists(const std::string& host_name) {
   struct stat info {};
-  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(DirectoryOf(host_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool IsLockConflict(int failure) {
@@ -356,5 +356,60 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 void PosixFileSystem::Remove(const std::string& name) { ::unlink(HostName(name).c_str()); }
+
+void PosixFileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
+  const std::string host_name = HostName(name);
+  struct stat info {};
+  if (kind == WriteKind::Overwrite) {
+    // Followed through a link, as the opening follows it.
+    if (::stat(host_name.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) throw RunError(error::PathFileAccessError);
+      if (::faccessat(AT_FDCWD, host_name.c_str(), W_OK, AT_EACCESS) != 0) ThrowOpenForWriting(errno);
+      return;
+    }
+    if (errno != ENOENT) ThrowOpenForWriting(errno);
+  }
+  // The new file's directory: it must exist, and take a new name.
+  const std::string directory = DirectoryOf(host_name);
+  if (::stat(directory.c_str(), &info) != 0) ThrowOpenForWriting(errno);
+  if (!S_ISDIR(info.st_mode)) throw RunError(error::PathNotFound);
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) ThrowOpenForWriting(errno);
+}
+
+std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& name) {
+  const std::string host_name = HostName(name);
+  struct stat info {};
+  if (host_name.empty() || ::lstat(host_name.c_str(), &info) == 0) return std::nullopt;
+  // Every part keeps its place and its length, so the parts found are
+  // written over the name's own bytes, its separators as they stand.
+  std::string found = name;
+  bool changed = false;
+  std::size_t begin = host_name.front() == '/' ? 1 : 0;
+  while (begin < host_name.size()) {
+    std::size_t end = host_name.find('/', begin);
+    if (end == std::string::npos) end = host_name.size();
+    const std::string part = host_name.substr(begin, end - begin);
+    // The directory the part stands in, as found so far.
+    const std::string above = HostName(found.substr(0, begin));
+    const std::string directory = begin == 0 ? "." : (begin == 1 ? "/" : above.substr(0, begin - 1));
+    const std::string path = above + part;
+    if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
+      DIR* entries = ::opendir(directory.c_str());
+      if (entries == nullptr) return std::nullopt;
+      std::vector<std::string> matches;
+      while (const dirent* entry = ::readdir(entries)) {
+        if (EqualIgnoringCase(entry->d_name, part)) matches.push_back(entry->d_name);
+      }
+      ::closedir(entries);
+      if (matches.empty()) return std::nullopt;
+      // Of several, the first in byte order, so the hint is the same every time.
+      found.replace(begin, part.size(), *std::min_element(matches.begin(), matches.end()));
+      changed = true;
+    }
+    begin = end + 1;
+  }
+  if (!changed || ::lstat(HostName(found).c_str(), &info) != 0) return std::nullopt;
+  return found;
+}
 
 }  // namespace xfersum

@@ -29,6 +29,15 @@ class PosixFileSystem : public FileSystem {
   // A missing file is no failure; otherwise the errors of opening for
   // writing (a missing directory is no failure either).
   void Remove(const std::string& name) override;
+  // Asks the host whether this process may write (access(2) with the
+  // effective ids), so that a read-only file system counts too.
+  void ProbeWriting(const std::string& name, WriteKind kind) override;
+  // Each part of the name that does not exist is looked for in its
+  // directory with ASCII letter case ignored.
+  std::optional<std::string> NameInOtherCase(const std::string& name) override;
+  // A name such as C:\NET\TRANSFER.LOG is a relative name beginning with
+  // a directory "C:".
+  bool TakesDriveLetters() const override { return false; }
 };
 
 }  // namespace xfersum

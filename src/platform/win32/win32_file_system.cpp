@@ -207,4 +207,25 @@ void Win32FileSystem::Remove(const std::string& name) {
   }
 }
 
+void Win32FileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
+  const std::wstring full = FullPath(WideName(name));
+  if (kind == WriteKind::Overwrite) {
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+        throw RunError(error::PathFileAccessError);
+      }
+      return;
+    }
+  }
+  const std::size_t separator = full.find_last_of(L'\\');
+  if (separator == std::wstring::npos) return;
+  const DWORD directory = GetFileAttributesW(full.substr(0, separator + 1).c_str());
+  if (directory == INVALID_FILE_ATTRIBUTES || !(directory & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw RunError(error::PathNotFound);
+  }
+}
+
+std::optional<std::string> Win32FileSystem::NameInOtherCase(const std::string&) { return std::nullopt; }
+
 }  // namespace xfersum

@@ -29,6 +29,13 @@ class Win32FileSystem : public FileSystem {
   // Replaces what stands under `to`, written through to the disk.
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
+  // From the attributes alone: a directory or a read-only file under the
+  // name is 75, a missing directory 76. What the access control lists
+  // allow is found only when the run opens the file.
+  void ProbeWriting(const std::string& name, WriteKind kind) override;
+  // Letter case does not tell names apart: nothing.
+  std::optional<std::string> NameInOtherCase(const std::string& name) override;
+  bool TakesDriveLetters() const override { return true; }
 };
 
 }  // namespace xfersum
