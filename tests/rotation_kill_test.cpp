@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,11 +183,21 @@ TEST(RotationKill, TheWholeRunShowsTheCallsToKillAt) {
 // The checks of one kill point.
 void KillAndRecover(const Syscall& call, When when) {
   const std::string name = Named(when, call);
-  Board board;
-  Lay(board);
-  const std::string landed = KillAt(board.dir.path(), call, when);
+  // The calls a run makes before the rotation can differ by one now and
+  // then on a busy machine (another process's lock met, a clock file of
+  // the preloaded library found), which moves the call a count names: a
+  // kill that landed elsewhere is made again on a board laid afresh.
+  std::optional<Board> laid;
+  std::string landed;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    laid.emplace();
+    Lay(*laid);
+    landed = KillAt(laid->dir.path(), call, when);
+    if (landed.empty()) break;
+  }
   EXPECT_EQ(landed, "") << "case: " << name;
   if (!landed.empty()) return;  // what follows would not be about this call
+  Board& board = *laid;
 
   // At the kill.
   struct stat st{};

@@ -106,7 +106,27 @@ std::wstring BaseName(const std::wstring& name) {
 // while the target is open (as the log is, by the run and the mailer):
 // the rename of POSIX semantics, which NTFS on Windows 10 and later has.
 // False, with the error, where the volume or the system does not.
+// The directory a name lies in, as a full path.
+std::wstring FullDirectoryOf(const std::wstring& name) {
+  wchar_t full[32768];
+  wchar_t* file_part = nullptr;
+  const DWORD length = GetFullPathNameW(name.c_str(), 32768, full, &file_part);
+  if (length == 0 || length >= 32768) return L"";
+  std::wstring path(full, length);
+  if (file_part != nullptr) path.resize(static_cast<std::size_t>(file_part - full));
+  for (wchar_t& c : path) c = static_cast<wchar_t>(towlower(c));
+  return path;
+}
+
 bool ReplaceOpenTarget(const std::wstring& source, const std::wstring& target) {
+  // The rename names the new name within the source's directory: a target
+  // elsewhere (a log named on another drive, "D:TRANSFER.LOG") is left to
+  // the renames below, which refuse to move a file between drives.
+  const std::wstring source_directory = FullDirectoryOf(source);
+  if (source_directory.empty() || source_directory != FullDirectoryOf(target)) {
+    SetLastError(ERROR_NOT_SAME_DEVICE);
+    return false;
+  }
   const HANDLE handle = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, ShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
