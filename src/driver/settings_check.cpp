@@ -531,6 +531,10 @@ void SameFileWarnings(Report& r, FileSystem& files, const std::vector<NamedFile>
       const NamedFile& a = named[i];
       const NamedFile& b = named[j];
       if (a.name.empty() || b.name.empty() || !files.SameFile(a.name, b.name)) continue;
+      // The old log is the log itself only as the same name, as the run
+      // tests it: a second hard link of the log goes at the first command.
+      const bool old_and_log = (a.use == NamedFile::Use::OldLog && b.is_log) || (b.use == NamedFile::Use::OldLog && a.is_log);
+      if (old_and_log && !files.SameEntry(a.name, b.name)) continue;
       if (!any) {
         r.Line();
         r.Line("Warnings");
