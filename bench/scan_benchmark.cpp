@@ -33,21 +33,6 @@ using namespace xfersum;
 
 constexpr int Conferences = MaxConferences;
 
-// A console that takes everything and is no terminal, so that the time is
-// the scan's and not the terminal's.
-class QuietConsole : public Console {
- public:
-  bool IsTerminal() const override { return false; }
-  int Width() const override { return 80; }
-  void Write(std::string_view) override {}
-  void ClearScreen() override {}
-  void MoveToColumn(int) override {}
-  bool IsInteractive() const override { return false; }
-  void WaitForKey() override {}
-  void Flush() override {}
-  void WriteError(std::string_view) override {}
-};
-
 class FixedDay : public Clock {
  public:
   LocalDate Today() override { return {1991, 7, 5}; }
@@ -114,7 +99,7 @@ struct Outcome {
 };
 
 Outcome Scan(const std::filesystem::path& log) {
-  QuietConsole console;
+  NullConsole console;
   PosixFileSystem files;
   FixedDay clock;
   NoCommands commands;

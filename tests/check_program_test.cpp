@@ -39,21 +39,8 @@ using testing::WriteFile;
 const char* const kRunDate = "1991-07-05";
 const char* const kBuiltIn = "-u COMSPEC ";
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-bool HasLine(const std::string& report, const std::string& line) {
-  for (const std::string& l : SplitLines(report)) {
-    if (l == line) return true;
-  }
-  return false;
-}
+using testing::HasLine;
+using testing::SplitLines;
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

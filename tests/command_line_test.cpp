@@ -83,22 +83,8 @@ struct Board {
   }
 };
 
-// The lines of a text whose lines end in LF.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-bool HasLine(const std::string& report, const std::string& line) {
-  for (const std::string& l : SplitLines(report)) {
-    if (l == line) return true;
-  }
-  return false;
-}
+using testing::HasLine;
+using testing::SplitLines;
 
 // The sixteen settings of the demo-like board, in file order.
 std::vector<std::string> DemoSettings() {

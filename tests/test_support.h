@@ -243,4 +243,23 @@ inline std::string Escaped(const std::string& text) {
   return out;
 }
 
+// The lines of a text whose lines end in LF (the texts of --check, --help
+// and usage errors).
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Whether one of those lines is `line`, whole.
+inline bool HasLine(const std::string& report, const std::string& line) {
+  for (const std::string& l : SplitLines(report)) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
 }  // namespace xfersum::testing

@@ -118,21 +118,6 @@ class Report {
   std::string text_;
 };
 
-// The console of the report's own program state: the phases it runs write
-// their console lines here, and nothing of them is kept.
-class DroppedConsole : public Console {
- public:
-  bool IsTerminal() const override { return false; }
-  int Width() const override { return 80; }
-  void Write(std::string_view) override {}
-  void ClearScreen() override {}
-  void MoveToColumn(int) override {}
-  bool IsInteractive() const override { return false; }
-  void WaitForKey() override {}
-  void Flush() override {}
-  void WriteError(std::string_view) override {}
-};
-
 // A file read to its end the way a run reads it: one field after another
 // with the field reader, position `integer_position` (if any) as an
 // integer, until the end-of-file test says the data have ended.
@@ -980,7 +965,7 @@ void OutcomeLines(Report& r, const Foreseen& foreseen) {
 RunOutcome CheckSettings(Host& host) {
   // The phases the report runs write their console lines to a console of
   // their own.
-  DroppedConsole dropped;
+  NullConsole dropped;
   Host quiet{dropped, host.files, host.clock, host.commands, host.run_lock, host.cores};
   ProgramState state(quiet);
   Report r;

@@ -75,22 +75,21 @@ bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
 // sum that ends in range stayed in range on the way.
 // `category`, when above 0, stands for every sum's own (the head's, which
 // the exchange of the block before counts).
-bool AddBlockCounts(const std::vector<BlockSum>& block_sums, int category, ConferenceTable& table,
+bool AddBlockCounts(const std::vector<BlockSum>& sums, int category, ConferenceTable& table,
                     TrafficTotals& totals, std::vector<std::int64_t>& directions) {
-  std::vector<BlockSum> in_category;
-  if (category > 0) {
-    in_category = block_sums;
-    for (BlockSum& s : in_category) s.category = category;
-  }
-  const std::vector<BlockSum>& sums = category > 0 ? in_category : block_sums;
+  const auto category_of = [category](const BlockSum& s) { return category > 0 ? category : s.category; };
   std::int64_t category_sums[9] = {};
   bool fits = true;
-  for (const BlockCounts::Sum& s : sums) {
+  for (const BlockCounts::Sum& sum_of : sums) {
+    BlockSum s = sum_of;
+    s.category = category_of(sum_of);
     fits &= FitsInCount(table.category_counts[s.conference][s.category] + s.sum);
     category_sums[s.category] += s.sum;
     directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)] += s.sum;
   }
-  for (const BlockCounts::Sum& s : sums) {
+  for (const BlockCounts::Sum& sum_of : sums) {
+    BlockSum s = sum_of;
+    s.category = category_of(sum_of);
     const int direction = s.category % 2 == 1 ? 1 : 2;
     std::int64_t& sum = directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)];
     fits &= FitsInCount(table.direction_totals[s.conference][direction] + sum);
@@ -98,7 +97,9 @@ bool AddBlockCounts(const std::vector<BlockSum>& block_sums, int category, Confe
   }
   for (int c = 1; c <= 8; ++c) fits &= FitsInCount(totals.CategoryTotals[c] + category_sums[c]);
   if (!fits) return false;
-  for (const BlockCounts::Sum& s : sums) {
+  for (const BlockCounts::Sum& sum_of : sums) {
+    BlockSum s = sum_of;
+    s.category = category_of(sum_of);
     table.category_counts[s.conference][s.category] += static_cast<std::int32_t>(s.sum);
     table.direction_totals[s.conference][s.category % 2 == 1 ? 1 : 2] += static_cast<std::int32_t>(s.sum);
   }

@@ -39,4 +39,19 @@ class Console {
   virtual void WriteError(std::string_view bytes) = 0;
 };
 
+// A console that keeps nothing and is no terminal: for a run whose console
+// lines nobody reads (the settings check's own steps, a benchmark).
+class NullConsole : public Console {
+ public:
+  bool IsTerminal() const override { return false; }
+  int Width() const override { return 80; }
+  void Write(std::string_view) override {}
+  void ClearScreen() override {}
+  void MoveToColumn(int) override {}
+  bool IsInteractive() const override { return false; }
+  void WaitForKey() override {}
+  void Flush() override {}
+  void WriteError(std::string_view) override {}
+};
+
 }  // namespace xfersum
