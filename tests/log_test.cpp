@@ -628,12 +628,13 @@ TEST(LogScanner, CountsTakenAheadAreTheCountsOfEveryRecord) {
   const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
   const std::vector<std::string> dates = {"07-01-91", "07-02-91", "07-03-91", "07-04-91", "07-05-91", "07-05-91"};
   const std::vector<std::string> words = {"Export", "Import", "Export", "Import", "Polled"};
-  const std::vector<std::string> usual = {"  1", " 12", "999", "  0", " 7 ", "   ", "1 2"};
+  const std::vector<std::string> usual = {"  1", " 12", "999", "  0", " 7 ", "   ", "1 2", "4  ", "010", "9 9"};
   const std::vector<std::string> unusual = {"1.5", " -3", "9E1", "ab ", "+4 ", "2.5"};
   const std::vector<std::string> names = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "UNKNOWN ", "ADS", "GENERAL", "SYSOPS"};
   const std::vector<std::string> others = {
       "x",        "Session ended",      "\"quoted, \r\n with a line end\" after", "a,b",
-      "lone\nLF", std::string("nul\0here", 8), "\tMessages            3   in GENERAL ", "  "};
+      "lone\nLF", std::string("nul\0here", 8), "\tMessages            3   in GENERAL ", "  ",
+      "      Messages            2    GEN\"RAL ", "an \"inner\" quote"};
   const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", ","};
   const std::vector<std::vector<std::string>> lists = {kConferences,
                                                        {"GENERAL ", "SYSOPS  ", "GENERAL ", "NETMAIL "}};

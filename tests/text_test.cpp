@@ -416,11 +416,20 @@ TEST(ByteSearch, BothFormsFollowTheByteRule) {
     return i;
   };
   const std::string fillers[] = {"a", " ", "\t", "\x0b", "\x0c", "\x01", "\xe0", "\x8d", "-"};
-  const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a'};
+  // The marks of a block: a bit for each byte up to 26, comma and quote.
+  const auto marked = [](std::string_view b) {
+    std::vector<std::uint64_t> words((b.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      const auto c = static_cast<unsigned char>(b[i]);
+      if (c <= 26 || c == ',' || c == '"') words[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    return words;
+  };
+  const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a', '"', '\x1a', '\x1b'};
   for (const std::string& filler : fillers) {
     for (const char mark : marks) {
       for (std::size_t at = 0; at < 48; ++at) {
-        for (const std::size_t length : {at + 1, at + 17, std::size_t{70}}) {
+        for (const std::size_t length : {at + 1, at + 17, std::size_t{70}, std::size_t{130}}) {
           std::string bytes;
           while (bytes.size() < length) bytes += filler;
           bytes.resize(length);
@@ -433,6 +442,20 @@ TEST(ByteSearch, BothFormsFollowTheByteRule) {
           ASSERT_EQ(portable::FindUnquotedStop(view), first_stop(view));
           ASSERT_EQ(LeadingBlanks(view), leading_blanks(view));
           ASSERT_EQ(portable::LeadingBlanks(view), leading_blanks(view));
+          std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
+          MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(words, marked(view));
+          words.assign(words.size(), ~std::uint64_t{0});
+          portable::MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(words, marked(view));
+          words.assign(words.size(), ~std::uint64_t{0});
+          sse2::MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(words, marked(view));
+          if (HasAvx2()) {
+            words.assign(words.size(), ~std::uint64_t{0});
+            avx2::MarkUnquotedStops(view, words.data());
+            ASSERT_EQ(words, marked(view));
+          }
         }
       }
     }

@@ -69,49 +69,83 @@ std::uint64_t Load8(const char* p) {
   return next - pos;
 }
 
-// UsualFieldAt, with the usual line taken first and in few steps: fewer
-// than eight blanks, a record that begins with neither a quote nor a tab,
-// CR LF.
-[[gnu::always_inline]] inline std::size_t FieldAt(std::string_view block, const std::uint64_t* marks,
-                                                  std::size_t pos, std::string_view& field) {
-  const char* const p = block.data();
-  const std::size_t n = block.size();
-  if (pos + 8 <= n) {
-    const std::uint64_t others = Load8(p + pos) ^ Blanks;
-    const std::size_t begin = pos + static_cast<std::size_t>(std::countr_zero(others)) / 8;
-    if (others != 0 && p[begin] != '"' && p[begin] != '\t') {
-      std::size_t word = begin / 64;
-      std::uint64_t m = marks[word] & (~std::uint64_t{0} << (begin % 64));
-      while (m == 0 && ++word * 64 < n) m = marks[word];
-      if (m != 0) {
-        const std::size_t stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
-        if (stop + 1 < n && p[stop] == '\r' && p[stop + 1] == '\n' && stop - begin <= MaxFieldLength) {
-          std::size_t end = stop;
-          while (end > begin && p[end - 1] == ' ') --end;
-          field = std::string_view(p + begin, end - begin);
-          return stop + 2 - pos;
-        }
-      }
-    }
+// The fields of a block one after another, by UsualFieldAt's rule. The
+// usual line (a field that begins with neither a quote nor a tab and ends
+// in CR LF) is taken straight from the next mark: the marks are walked in
+// order, so finding where one line ends waits for nothing of the line
+// before.
+class FieldWalk {
+ public:
+  FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
+      : block_(block), marks_(marks) {
+    Seek(pos);
   }
-  return UsualFieldAt(block, marks, pos, field);
-}
+  std::size_t pos() const { return pos_; }
+  // The next field, and the bytes it takes, or 0 where UsualFieldAt gives 0.
+  [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
+    const char* const p = block_.data();
+    const std::size_t n = block_.size();
+    while (m_ == 0) {
+      if (++word_ * 64 >= n) return 0;
+      m_ = marks_[word_];
+      if (word_ * 64 < pos_) m_ &= ~std::uint64_t{0} << (pos_ - word_ * 64);
+    }
+    const std::size_t pos = pos_;
+    const std::size_t stop = word_ * 64 + static_cast<std::size_t>(std::countr_zero(m_));
+    // The first mark is the CR of a CR LF: no quote, tab or other control
+    // byte comes before it, so blanks lead the field up to the CR at the
+    // latest.
+    if (stop + 1 < n && std::memcmp(p + stop, "\r\n", 2) == 0 && stop - pos <= MaxFieldLength) {
+      std::size_t begin = pos;
+      std::uint64_t others;
+      while ((others = Load8(p + begin) ^ Blanks) == 0) begin += 8;
+      begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      std::size_t end = stop;
+      while (end > begin && p[end - 1] == ' ') --end;
+      field = std::string_view(p + begin, end - begin);
+      pos_ = stop + 2;
+      m_ &= m_ - 1;  // the CR
+      m_ &= m_ - 1;  // the LF, unless it stands in the next word
+      return pos_ - pos;
+    }
+    const std::size_t taken = UsualFieldAt(block_, marks_, pos, field);
+    if (taken != 0) Seek(pos + taken);
+    return taken;
+  }
+
+ private:
+  void Seek(std::size_t pos) {
+    pos_ = pos;
+    word_ = pos / 64;
+    m_ = marks_[word_] & (~std::uint64_t{0} << (pos % 64));
+  }
+  std::string_view block_;
+  const std::uint64_t* marks_;
+  std::size_t pos_ = 0;   // where the next field begins
+  std::size_t word_ = 0;  // the word of marks m_ comes from
+  std::uint64_t m_ = 0;   // its marks from pos_ on
+};
 
 // UsualCount of a record that holds all three characters of the count,
-// without a branch per character: a blank is skipped as a digit that
-// does not shift the ones before it.
+// taken as one word: blanks and then digits (the usual form) give the
+// digits' value, blanks counting as leading zeros; any other form is read
+// by UsualCount.
 [[gnu::always_inline]] inline bool CountOf(std::string_view record, std::int32_t& count) {
+  if constexpr (std::endian::native != std::endian::little) return UsualCount(record, count);
   if (record.size() < 23) return UsualCount(record, count);
-  std::int32_t value = 0;
-  bool usual = true;
-  for (std::size_t k = 20; k < 23; ++k) {
-    const unsigned digit = static_cast<unsigned char>(record[k]) - unsigned{'0'};
-    const bool is_digit = digit < 10;
-    usual &= is_digit || record[k] == ' ';
-    value = is_digit ? value * 10 + static_cast<std::int32_t>(digit) : value;
-  }
-  count = value;
-  return usual;
+  std::uint32_t x;
+  std::memcpy(&x, record.data() + 20, 4);
+  x &= 0xFFFFFFu;  // characters 21 to 23, the first in the low byte
+  // The top bit of each byte that is not a blank.
+  const std::uint32_t y = x ^ 0x202020u;
+  const std::uint32_t others = (((y & 0x7F7F7Fu) + 0x7F7F7Fu) | y) & 0x808080u;
+  // Blanks as zeros; every byte a digit, and no blank after one.
+  const std::uint32_t digits = x | ((~others & 0x808080u) >> 3);
+  const std::uint32_t not_digits = ((digits + 0x464646u) | (digits - 0x303030u) | digits) & 0x808080u;
+  if (not_digits != 0 || ((others << 8) & 0x808080u & ~others) != 0) return UsualCount(record, count);
+  const std::uint32_t d = digits - 0x303030u;
+  count = static_cast<std::int32_t>((d & 0xFFu) * 100 + ((d >> 8) & 0xFFu) * 10 + (d >> 16));
+  return true;
 }
 
 // PaddedName of a record that stands in a buffer with at least eight
@@ -147,14 +181,20 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   } catch (...) {
     return;
   }
+  marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
   MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
-  std::vector<std::uint32_t>& touched = scratch.touched;
-  touched.clear();
+  // The places of the sums that are above 0.
+  std::uint32_t* const touched = scratch.touched.get();
+  std::size_t touched_count = 0;
+  const auto clear = [&] {
+    for (std::size_t k = 0; k < touched_count; ++k) sums[touched[k]] = 0;
+    touched_count = 0;
+  };
   const ConferenceNameIndex& index = table_.name_index;
-  const auto add = [&](std::int32_t conference, int category, std::int32_t count) {
+  const auto add = [&](std::int32_t conference, int category, std::int32_t count) __attribute__((always_inline)) {
     const std::size_t at = static_cast<std::size_t>(conference) * 9 + static_cast<std::size_t>(category);
-    if (sums[at] == 0 && count != 0) touched.push_back(static_cast<std::uint32_t>(at));
+    if (sums[at] == 0 && count != 0) touched[touched_count++] = static_cast<std::uint32_t>(at);
     sums[at] += count;
   };
   // The head: whatever category the exchange before has, its Messages
@@ -165,10 +205,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   bool head_known = index.unique();
   std::string_view field;
   try {
-    for (;;) {
-      const std::size_t taken = FieldAt(block, marks.data(), pos, field);
+    for (FieldWalk walk(block, marks.data(), pos);;) {
+      const std::size_t taken = walk.Next(field);
       if (taken == 0) {
-        for (const std::uint32_t at : touched) sums[at] = 0;
+        clear();
         return;
       }
       if (IsDatedRecord(field)) break;
@@ -188,22 +228,23 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     // A head of no record is none: taking it would not move the scan on.
     if (head_known && pos > head) {
       counts.head_end = pos;
-      counts.head_sums.reserve(touched.size());
-      for (const std::uint32_t at : touched) {
-        counts.head_sums.push_back(BlockSum{static_cast<std::int32_t>(at / 9), 0, sums[at]});
+      counts.head_sums.reserve(touched_count);
+      for (std::size_t k = 0; k < touched_count; ++k) {
+        counts.head_sums.push_back(BlockSum{static_cast<std::int32_t>(touched[k] / 9), 0, sums[touched[k]]});
       }
       counts.head = head;
     }
   } catch (...) {
     head_known = false;
   }
-  for (const std::uint32_t at : touched) sums[at] = 0;
-  touched.clear();
+  clear();
   const std::size_t start = pos;
   ScanState state;
+  const bool unique = index.unique();
+  std::int32_t last = 0;
   try {
-    for (;;) {
-      const std::size_t taken = FieldAt(block, marks.data(), pos, field);
+    for (FieldWalk walk(block, marks.data(), pos);;) {
+      const std::size_t taken = walk.Next(field);
       if (taken == 0) break;
       // A record that a copy would not take as it was read, or whose count
       // is not of the usual form, is left to the scan, which reads it by
@@ -212,7 +253,11 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       const ScanState before = state;
       const RecordKind kind = ScanRecord(state, field, calendar_);
       if (kind == RecordKind::Counted) {
-        const std::int32_t i = index.Find(PaddedNameInBuffer(field), state.block_position);
+        // Where no two names are equal, a name's conference is the same at
+        // any place, and the one after the conference before is the likely
+        // one (a run in list order, with some conferences left out).
+        const std::int32_t i = index.Find(PaddedNameInBuffer(field), unique ? last + 1 : state.block_position);
+        last = i;
         if (i != 0) {
           std::int32_t count = 0;
           if (!CountOf(field, count)) {
@@ -227,17 +272,18 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       }
       pos += taken;
     }
-    counts.sums.reserve(touched.size());
-    for (const std::uint32_t at : touched) {
+    counts.sums.reserve(touched_count);
+    for (std::size_t k = 0; k < touched_count; ++k) {
+      const std::uint32_t at = touched[k];
       counts.sums.push_back(BlockCounts::Sum{static_cast<std::int32_t>(at / 9), static_cast<int>(at % 9), sums[at]});
     }
   } catch (...) {
     // No memory for the sums: no counts.
-    for (const std::uint32_t at : touched) sums[at] = 0;
+    clear();
     counts.sums.clear();
     return;
   }
-  for (const std::uint32_t at : touched) sums[at] = 0;
+  clear();
   if (pos == start) return;
   counts.start = start;
   counts.end = pos;

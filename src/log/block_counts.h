@@ -73,11 +73,12 @@ class BlockCounter {
   // and category (all 0 between blocks), those touched, and the marks of
   // the stops of a block's fields.
   struct Scratch {
-    explicit Scratch(std::int32_t conferences) : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0) {}
+    explicit Scratch(std::int32_t conferences)
+        : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0), touched(new std::uint32_t[sums.size()]) {}
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;
-    std::vector<std::uint32_t> touched;
+    std::unique_ptr<std::uint32_t[]> touched;  // room for every sum
     std::vector<std::uint64_t> marks;
   };
   // The counts of `block` (its bytes up to the first byte 26), from its

@@ -1,9 +1,9 @@
 // The byte searches made over every record of a long file: where an
-// unquoted field stops, how many blanks lead it, where a given byte is. On a
-// processor with 16-byte vector compares (SSE2, every x86-64) they look at
-// 16 bytes per step; elsewhere at eight, in a word. Both forms give the
-// same answers; the portable one is kept callable so that tests compare
-// them.
+// unquoted field stops, how many blanks lead it, where a given byte is, and
+// the marks of a whole block. On a processor with 16-byte vector compares
+// (SSE2, every x86-64) they look at 16 bytes per step, the marks at 32 where
+// it has AVX2; elsewhere at eight, in a word. Every form gives the same
+// answers; each is kept callable so that tests compare them.
 #pragma once
 
 #include <bit>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace xfersum {
@@ -74,17 +74,17 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
   return at == std::string_view::npos ? bytes.size() : at;
 }
 
-// Marks, a bit per byte, 64 bytes a word, where bytes[i] is a comma or a
-// byte up to 26: every stop of an unquoted field and the byte 26 that ends
-// the data are marked, and so are tabs and other control bytes, which a
-// reader of the marks sorts out. The words cover the bytes rounded up to
-// 64; bits beyond the end are 0.
+// Marks, a bit per byte, 64 bytes a word, where bytes[i] is a comma, a
+// quote or a byte up to 26: every stop of an unquoted field and the byte
+// 26 that ends the data are marked, and so are quotes, tabs and other
+// control bytes, which a reader of the marks sorts out. The words cover
+// the bytes rounded up to 64; bits beyond the end are 0.
 inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
   for (std::size_t w = 0; w * 64 < bytes.size(); ++w) {
     std::uint64_t m = 0;
     for (std::size_t i = w * 64; i < bytes.size() && i < w * 64 + 64; ++i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c <= 26 || c == ',') m |= std::uint64_t{1} << (i - w * 64);
+      if (c <= 26 || c == ',' || c == '"') m |= std::uint64_t{1} << (i - w * 64);
     }
     marks[w] = m;
   }
@@ -158,22 +158,55 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
   return n;
 }
 
+// The marks in 32-byte steps (AVX2) or 16-byte steps (SSE2), each of the
+// whole words, the rest in the portable way; MarkUnquotedStops takes the
+// widest the processor has.
+[[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
+  const __m256i others =
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, others)));
+}
+
+namespace avx2 {
+[[gnu::target("avx2")]] inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+  const char* const p = bytes.data();
+  const std::size_t whole = bytes.size() / 64;
+  for (std::size_t w = 0; w < whole; ++w) marks[w] = Marks32(p + w * 64) | std::uint64_t{Marks32(p + w * 64 + 32)} << 32;
+  if (whole * 64 < bytes.size()) portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole);
+}
+}  // namespace avx2
+
+namespace sse2 {
 inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
   const char* const p = bytes.data();
   const std::size_t whole = bytes.size() / 64;
   const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
   const __m128i low_end = _mm_set1_epi8(26);
   for (std::size_t w = 0; w < whole; ++w) {
     std::uint64_t m = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w * 64 + 16 * k));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, low_end), v);
-      const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, comma))));
-      m |= static_cast<std::uint64_t>(bits) << (16 * k);
+      const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote));
+      m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, others)))} << (16 * k);
     }
     marks[w] = m;
   }
   if (whole * 64 < bytes.size()) portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole);
+}
+}  // namespace sse2
+
+inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+  if (HasAvx2()) {
+    avx2::MarkUnquotedStops(bytes, marks);
+  } else {
+    sse2::MarkUnquotedStops(bytes, marks);
+  }
 }
 
 #else
@@ -181,6 +214,9 @@ inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
 inline void MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
   portable::MarkUnquotedStops(bytes, marks);
 }
+namespace avx2 = portable;
+namespace sse2 = portable;
+inline bool HasAvx2() { return false; }
 inline std::size_t FindByte(std::string_view bytes, char c) { return portable::FindByte(bytes, c); }
 inline std::size_t FindUnquotedStop(std::string_view bytes) { return portable::FindUnquotedStop(bytes); }
 inline std::size_t LeadingBlanks(std::string_view bytes) { return portable::LeadingBlanks(bytes); }
