@@ -152,7 +152,8 @@ class FieldWalk {
 // bytes behind it: the bytes past the record are read and masked off.
 [[gnu::always_inline]] inline std::uint64_t PaddedNameInBuffer(std::string_view record) {
   if constexpr (std::endian::native == std::endian::little) {
-    if (record.size() > 27 && record.size() < 35) {
+    if (record.size() >= 35) return ConferenceNameIndex::Key(record.data() + 27);
+    if (record.size() > 27) {
       const std::size_t k = record.size() - 27;
       const std::uint64_t kept = (std::uint64_t{1} << (8 * k)) - 1;
       return (Load8(record.data() + 27) & kept) | (Blanks & ~kept);
@@ -184,18 +185,19 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
   MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
-  // The places of the sums that are above 0.
-  std::uint32_t* const touched = scratch.touched.get();
-  std::size_t touched_count = 0;
-  const auto clear = [&] {
-    for (std::size_t k = 0; k < touched_count; ++k) sums[touched[k]] = 0;
-    touched_count = 0;
+  const std::size_t places = scratch.sums.size();
+  const auto clear = [&] { std::fill(sums, sums + places, 0); };
+  // The sums above 0, taken into `into` and cleared.
+  const auto take = [&](std::vector<BlockSum>& into) {
+    for (std::size_t at = 0; at < places; ++at) {
+      if (sums[at] == 0) continue;
+      into.push_back(BlockSum{static_cast<std::int32_t>(at / 9), static_cast<int>(at % 9), sums[at]});
+      sums[at] = 0;
+    }
   };
   const ConferenceNameIndex& index = table_.name_index;
   const auto add = [&](std::int32_t conference, int category, std::int32_t count) __attribute__((always_inline)) {
-    const std::size_t at = static_cast<std::size_t>(conference) * 9 + static_cast<std::size_t>(category);
-    if (sums[at] == 0 && count != 0) touched[touched_count++] = static_cast<std::uint32_t>(at);
-    sums[at] += count;
+    sums[static_cast<std::size_t>(conference) * 9 + static_cast<std::size_t>(category)] += count;
   };
   // The head: whatever category the exchange before has, its Messages
   // records are counted in it, or (category 0) not at all; where the
@@ -203,21 +205,22 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   // depend on its place in the run.
   const std::size_t head = pos;
   bool head_known = index.unique();
+  bool head_counted = false;  // sums to clear when the head is not taken
   std::string_view field;
   try {
     for (FieldWalk walk(block, marks.data(), pos);;) {
       const std::size_t taken = walk.Next(field);
-      if (taken == 0) {
-        clear();
-        return;
-      }
-      if (IsDatedRecord(field)) break;
+      // The head ends at the first dated record, or where the block's
+      // whole fields of the usual form end: a block inside one long
+      // exchange is all head.
+      if (taken == 0 || IsDatedRecord(field)) break;
       if (head_known && copy_ && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
       if (head_known && IsMessagesRecord(field)) {
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;
           if (CountOf(field, count)) {
             add(i, 0, count);
+            head_counted = true;
           } else {
             head_known = false;
           }
@@ -228,16 +231,14 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     // A head of no record is none: taking it would not move the scan on.
     if (head_known && pos > head) {
       counts.head_end = pos;
-      counts.head_sums.reserve(touched_count);
-      for (std::size_t k = 0; k < touched_count; ++k) {
-        counts.head_sums.push_back(BlockSum{static_cast<std::int32_t>(touched[k] / 9), 0, sums[touched[k]]});
-      }
+      take(counts.head_sums);
+      head_counted = false;
       counts.head = head;
     }
   } catch (...) {
     head_known = false;
   }
-  clear();
+  if (head_counted) clear();
   const std::size_t start = pos;
   ScanState state;
   const bool unique = index.unique();
@@ -272,18 +273,13 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       }
       pos += taken;
     }
-    counts.sums.reserve(touched_count);
-    for (std::size_t k = 0; k < touched_count; ++k) {
-      const std::uint32_t at = touched[k];
-      counts.sums.push_back(BlockCounts::Sum{static_cast<std::int32_t>(at / 9), static_cast<int>(at % 9), sums[at]});
-    }
+    take(counts.sums);
   } catch (...) {
     // No memory for the sums: no counts.
     clear();
     counts.sums.clear();
     return;
   }
-  clear();
   if (pos == start) return;
   counts.start = start;
   counts.end = pos;

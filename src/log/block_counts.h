@@ -41,7 +41,8 @@ struct BlockSum {
 
 // What a block's records from `start` to `end` (places in the block) add;
 // and, from `head` to `head_end`, the records before the block's first
-// dated record, which count for the exchange of the block before.
+// dated record (all its whole records when it has none), which count for
+// the exchange of the block before.
 struct BlockCounts {
   static constexpr std::size_t None = static_cast<std::size_t>(-1);
   std::size_t start = None;  // None: no counts
@@ -50,7 +51,7 @@ struct BlockCounts {
   // left to the scan (a record of another form, or a list with equal
   // names, where a record's conference depends on its place).
   std::size_t head = None;
-  std::size_t head_end = 0;  // the first dated record, where the head ends
+  std::size_t head_end = 0;  // where the head ends
   std::vector<BlockSum> head_sums;
   std::size_t end = 0;
   ScanState end_state;       // the scan's state at `end`
@@ -70,15 +71,13 @@ class BlockCounter {
   BlockCounter(const ConferenceTable& table, const Calendar& calendar, bool copy)
       : table_(table), calendar_(calendar), copy_(copy) {}
   // What Count works in, kept from block to block: sums by conference
-  // and category (all 0 between blocks), those touched, and the marks of
-  // the stops of a block's fields.
+  // and category (all 0 between blocks) and the marks of the stops of a
+  // block's fields.
   struct Scratch {
-    explicit Scratch(std::int32_t conferences)
-        : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0), touched(new std::uint32_t[sums.size()]) {}
+    explicit Scratch(std::int32_t conferences) : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0) {}
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;
-    std::unique_ptr<std::uint32_t[]> touched;  // room for every sum
     std::vector<std::uint64_t> marks;
   };
   // The counts of `block` (its bytes up to the first byte 26), from its

@@ -7,15 +7,16 @@ namespace xfersum {
 
 void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
   static_assert(MaxConferences <= 0xFFFF, "a conference number fits in a slot");
-  // At most half the slots in use keeps the probe runs short.
+  // At most a quarter of the slots in use keeps the probe runs short.
   std::size_t size = 16;
   int bits = 4;
-  while (size < 2 * static_cast<std::size_t>(count)) {
+  while (size < 4 * static_cast<std::size_t>(count)) {
     size *= 2;
     ++bits;
   }
   clear();
   slots_.assign(size, 0);
+  slot_keys_.assign(size, 0);
   mask_ = size - 1;
   shift_ = 64 - bits;
   count_ = static_cast<std::uint32_t>(count);
@@ -30,6 +31,7 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
     for (std::size_t s = Home(key);; s = (s + 1) & mask) {
       if (slots_[s] == 0) {
         slots_[s] = static_cast<std::uint16_t>(i);
+        slot_keys_[s] = key;
         break;
       }
       if (keys_[slots_[s]] == key) {  // the first of equal names stays
@@ -42,6 +44,7 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
 
 void ConferenceNameIndex::clear() {
   slots_.assign(1, 0);
+  slot_keys_.assign(1, 0);
   mask_ = 0;
   shift_ = 64;
   count_ = 0;

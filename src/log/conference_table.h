@@ -39,9 +39,10 @@ class ConferenceNameIndex {
       return position;
     }
     const std::uint16_t* const slots = slots_.data();
+    const std::uint64_t* const slot_keys = slot_keys_.data();
     for (std::size_t s = Home(name);; s = (s + 1) & mask_) {
       const std::uint16_t conference = slots[s];
-      if (conference == 0 || keys[conference] == name) return conference;
+      if (conference == 0 || slot_keys[s] == name) return conference;
     }
   }
   bool empty() const { return keys_.empty(); }
@@ -58,6 +59,7 @@ class ConferenceNameIndex {
     return shift_ == 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   std::vector<std::uint16_t> slots_ = std::vector<std::uint16_t>(1, 0);  // conferences; 0: a free slot
+  std::vector<std::uint64_t> slot_keys_ = std::vector<std::uint64_t>(1, 0);  // their names, beside them
   std::size_t mask_ = 0;              // the number of slots less 1
   int shift_ = 64;                    // 64 - log2 of the number of slots
   std::uint32_t count_ = 0;           // conferences indexed

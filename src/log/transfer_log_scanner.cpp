@@ -247,7 +247,9 @@ void TransferLogScanner(const LogScan& state) {
         const std::string_view window = bytes.Window();
         if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.head_end - counts.head));
         bytes.Consume(counts.head_end - counts.head);
-        scan.after_counted = false;  // the dated record that follows sets the state afresh
+        // A head is counted only where no two names are equal, where the
+        // place in a run of counted records changes no conference.
+        scan.after_counted = false;
         continue;
       }
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
