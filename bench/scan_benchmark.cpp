@@ -42,7 +42,9 @@ class FixedDay : public Clock {
 class NoCommands : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand&) override { return {}; }
+  CommandOutcome Foresee(const RotationCommand&) override { return {}; }
   bool BuiltIn() const override { return true; }
+  std::optional<Outside> OutsideInterpreter() const override { return std::nullopt; }
 };
 
 class NoRunLock : public RunLock {

@@ -3,14 +3,19 @@
 // run then does, and its log summary is what the run's bulletins count.
 // The check leaves every file as it was. A directory the user may not
 // write is made with a read-only bind mount, since the tests run as root;
-// where mounting is not permitted, that case is skipped.
+// where mounting is not permitted, that case is skipped. Files of another
+// user in a directory with the sticky bit are root's, with the board
+// handed over to nobody, as whom both runs then go.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <filesystem>
 #include <functional>
@@ -103,6 +108,34 @@ class ReadOnlyMount {
   bool read_only_ = false;
 };
 
+// The unprivileged user the runs of a board handed over go as.
+constexpr uid_t kNobody = 65534;
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+
+bool CanRunAsNobody() { return ::geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0; }
+
+// The board becomes nobody's, but for its log's directory, which is root's
+// (or nobody's, with `log_directory_owner`), open to all and with the
+// sticky bit, as /tmp is.
+void HandOverToNobody(const DiskBoard& b, uid_t log_directory_owner = 0) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(::lchown(b.dir.path().c_str(), kNobody, kNobody), 0);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(b.dir.path())) {
+    ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+  }
+  ASSERT_EQ(::chown((b.dir / "NET").c_str(), log_directory_owner, 0), 0);
+  ASSERT_EQ(::chmod((b.dir / "NET").c_str(), 01777), 0);
+}
+
+// A file of root's in the log's directory, or the log made root's; every
+// user may read and write it.
+void RootsFile(const DiskBoard& b, const std::string& name, const std::string& bytes = "") {
+  const std::string path = b.dir / ("NET/" + name);
+  if (!bytes.empty()) WriteFile(path, bytes);
+  ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+}
+
 // How the check says the run ends, and what the run's console then holds.
 struct Foreseen {
   enum class Ending { Complete, LogNotTrimmed, Stopped } ending = Ending::Complete;
@@ -159,12 +192,18 @@ void ExpectTheRunAsForeseen(const Foreseen& f, const RunResult& run, const std::
 // with its own exit status, and the run ends so.
 TEST(CheckProgram, TheRunEndsAsTheCheckForesaw) {
   const std::string network35(35, 'N');
+  // The host's text for a removal the sticky bit refuses.
+  const std::string refused = std::strerror(EPERM);
   struct Case {
     const char* name;
     std::function<void(DiskBoard&)> change;
     std::vector<std::string> lines;  // of the report, whole
     Foreseen::Ending ending;
     bool read_only_log_directory = false;
+    std::string comspec = {};  // an outside interpreter, or none
+    // With the board laid out and handed over to nobody: what else is
+    // done as root. Both runs then go as nobody.
+    std::function<void(const DiskBoard&)> as_nobody = {};
   };
   const Case cases[] = {
       {"a clean board", [](DiskBoard&) {}, {"Outcome: a complete run. --check exits with 0."},
@@ -231,11 +270,89 @@ TEST(CheckProgram, TheRunEndsAsTheCheckForesaw) {
        {"    cannot be opened: error 75 \"Path/File access error\"",
         "    it is not a regular file (a FIFO, a device or a socket)"},
        Foreseen::Ending::Stopped},
+      // Another user's file in the log's directory, which has the sticky
+      // bit: the run may not delete or replace it.
+      {"an old log of another user in a directory with the sticky bit",
+       [](DiskBoard&) {},
+       {"    [NET\\TRANSFER.OLD] belongs to another user and the directory has the sticky",
+        "    bit, so this user may not delete it: the first command fails and a run shows",
+        "    \"Log not trimmed: IF EXIST NET\\TRANSFER.OLD  DEL NET\\TRANSFER.OLD>NUL -- " + refused + "\""},
+       Foreseen::Ending::LogNotTrimmed,
+       false,
+       "",
+       [](const DiskBoard& b) { RootsFile(b, "TRANSFER.OLD", "the old log\r\n"); }},
+      {"a log of another user in a directory with the sticky bit",
+       [](DiskBoard&) {},
+       {"    [NET\\TRANSFER.LOG] belongs to another user and the directory has the sticky",
+        "    bit, so this user may not replace it: the last command fails and a run shows",
+        "    \"Log not trimmed: REN NET\\SCRATCH.LOG TRANSFER.LOG>NUL -- " + refused + "\""},
+       Foreseen::Ending::LogNotTrimmed,
+       false,
+       "",
+       [](const DiskBoard& b) { RootsFile(b, "TRANSFER.LOG"); }},
+      {"a scratch file of another user in a directory with the sticky bit",
+       [](DiskBoard&) {},
+       {"    [NET\\SCRATCH.LOG] belongs to another user and the directory has the sticky",
+        "    bit, so this user may not remove it: no copy can be made there",
+        "  then it stops at the scratch file with error 75 \"Path/File access error\""},
+       Foreseen::Ending::Stopped,
+       false,
+       "",
+       [](const DiskBoard& b) { RootsFile(b, "SCRATCH.LOG", "left behind\r\n"); }},
+      {"another user's old log in a sticky directory of this user's",
+       [](DiskBoard&) {},
+       {"    and the previous log is kept as [NET\\TRANSFER.OLD]",
+        "Outcome: a complete run. --check exits with 0."},
+       Foreseen::Ending::Complete,
+       false,
+       "",
+       [](const DiskBoard& b) {
+         HandOverToNobody(b, kNobody);
+         RootsFile(b, "TRANSFER.OLD", "the old log\r\n");
+       }},
+      // COMSPEC names a program that cannot be started; a name without a
+      // slash is in the board's directory.
+      {"an outside interpreter that does not exist",
+       [](DiskBoard&) {},
+       {"    but COMSPEC names [COMMAND.COM], which does not exist:",
+        "    a run cannot start the first command: it removes its copy and stops",
+        "  then it stops at the trim's first command with error 5 \"Illegal function call\""},
+       Foreseen::Ending::Stopped,
+       false,
+       "COMMAND.COM"},
+      {"an outside interpreter that is a directory",
+       [](DiskBoard&) {},
+       {"    but COMSPEC names [NET], which is a directory:",
+        "  then it stops at the trim's first command with error 5 \"Illegal function call\""},
+       Foreseen::Ending::Stopped,
+       false,
+       "NET"},
+      {"an outside interpreter that may not be run, with an empty old log name",
+       [](DiskBoard& b) {
+         b.settings[13] = "";
+         WriteFile(b.dir / "COMMAND.COM", "#!/bin/sh\nexit 0\n");
+         ::chmod((b.dir / "COMMAND.COM").c_str(), 0644);
+       },
+       {"    but COMSPEC names [COMMAND.COM], which may not be run by this user:",
+        "  then it stops at the trim's first command with error 5 \"Illegal function call\""},
+       Foreseen::Ending::Stopped,
+       false,
+       "COMMAND.COM"},
   };
   for (const Case& c : cases) {
     DiskBoard board;
     c.change(board);
     board.Lay();
+    std::string environment = c.comspec.empty() ? kBuiltIn : "COMSPEC=" + c.comspec + " ";
+    if (c.as_nobody) {
+      if (!CanRunAsNobody()) {
+        std::cout << "[ SKIPPED  ] case: " << c.name << ": cannot run as nobody here\n";
+        continue;
+      }
+      HandOverToNobody(board);
+      c.as_nobody(board);
+      environment += kAsNobody;
+    }
     std::optional<ReadOnlyMount> read_only;
     if (c.read_only_log_directory) {
       read_only.emplace(board.dir / "NET");
@@ -245,7 +362,7 @@ TEST(CheckProgram, TheRunEndsAsTheCheckForesaw) {
       }
     }
     const auto before = TreeOf(board.dir.path());
-    const RunResult check = RunProgramWith(board.dir.path(), {"--check"}, kRunDate, kBuiltIn);
+    const RunResult check = RunProgramWith(board.dir.path(), {"--check"}, kRunDate, environment);
     EXPECT_EQ(TreeOf(board.dir.path()), before) << "case: " << c.name;
     for (const std::string& line : c.lines) {
       EXPECT_TRUE(HasLine(check.console, line)) << "case: " << c.name << "\nmissing: " << line << "\n"
@@ -254,7 +371,7 @@ TEST(CheckProgram, TheRunEndsAsTheCheckForesaw) {
     const Foreseen foreseen = ForeseenBy(check.console);
     EXPECT_EQ(foreseen.ending, c.ending) << "case: " << c.name << "\n" << check.console;
     EXPECT_EQ(check.exit_status, c.ending == Foreseen::Ending::Complete ? 0 : 1) << "case: " << c.name;
-    const RunResult run = RunProgramWith(board.dir.path(), {"--exit-code"}, kRunDate, kBuiltIn);
+    const RunResult run = RunProgramWith(board.dir.path(), {"--exit-code"}, kRunDate, environment);
     ExpectTheRunAsForeseen(foreseen, run, c.name);
   }
 }

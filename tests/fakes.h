@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,9 @@ class MemoryFileSystem : public FileSystem {
   }
   // Writing fails, or would, as opening does: by `failures`.
   void ProbeWriting(const std::string& name, WriteKind) override { Fail(name); }
+  // Names only their owner may remove (a directory's sticky bit).
+  std::set<std::string> kept_for_owner;
+  bool KeptForItsOwner(const std::string& name) override { return kept_for_owner.count(name) > 0; }
   // Names of `files` that differ only in the case of their ASCII letters.
   std::optional<std::string> NameInOtherCase(const std::string& name) override {
     if (files.count(name)) return std::nullopt;
@@ -175,7 +180,12 @@ class RecordingCommands : public CommandInterpreter {
     asked.push_back(command);
     return {};
   }
+  CommandOutcome Foresee(const RotationCommand&) override { return {}; }
   bool BuiltIn() const override { return built_in; }
+  std::optional<Outside> OutsideInterpreter() const override {
+    if (built_in) return std::nullopt;
+    return Outside{"recorder", ""};
+  }
 };
 
 // Notes each Acquire's directories and counts the releases. With

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -538,6 +539,10 @@ class ComspecFor {
   bool had_ = false;
 };
 
+// Each step foreseen first, which changes nothing: the foresight is the
+// step's own outcome where the files decide it, and done where the steps
+// before it would have made way (the old name deleted) or only the run
+// finds it out (the log replaced meanwhile).
 TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
   using Action = RotationCommand::Action;
   // D/A is the scratch log, D/B the log and D/OLD another name of it; D/X
@@ -553,6 +558,7 @@ TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
     bool about_log;
     std::map<std::string, std::string> after;  // files and their bytes afterwards
     std::vector<std::string> gone;
+    const char* foreseen = "";  // the reason foreseen, "" for done
   };
   const Case cases[] = {
       {"delete a file", Action::DeleteIfExists, "D\\A", "", "", true, "", false, {{"D/B", "b"}}, {"D/A"}},
@@ -560,7 +566,7 @@ TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
        {{"D/A", "a"}}, {}},
       {"delete in a missing directory", Action::DeleteIfExists, "NODIR\\A", "", "", true, "", false, {}, {}},
       {"delete a directory", Action::DeleteIfExists, "D\\SUB", "", "", false, "Is a directory", false,
-       {{"D/SUB/F", "f"}}, {}},
+       {{"D/SUB/F", "f"}}, {}, "Is a directory"},
       {"old name as well", Action::GiveOldName, "D\\B", "D\\C", "", true, "", false,
        {{"D/B", "b"}, {"D/C", "b"}}, {}},
       {"old name that exists", Action::GiveOldName, "D\\B", "D\\X", "", false, "File exists", false,
@@ -568,7 +574,7 @@ TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
       {"old name of a missing file", Action::GiveOldName, "D\\NONE", "D\\C", "", false,
        "No such file or directory", false, {{"D/B", "b"}}, {"D/C"}},
       {"old name in a missing directory", Action::GiveOldName, "D\\B", "NODIR\\B", "", false,
-       "No such file or directory", false, {{"D/B", "b"}}, {}},
+       "No such file or directory", false, {{"D/B", "b"}}, {}, "No such file or directory"},
       {"swap into place", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\OLD", true, "", false,
        {{"D/B", "a"}, {"D/OLD", "b"}}, {"D/A"}},
       {"log replaced during the run", Action::SwapIntoPlace, "D\\A", "D\\B", "D\\X", false,
@@ -596,6 +602,9 @@ TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
     }
     const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
                                   dir.path() + "\\" + c.target, dir.path() + "\\" + c.check, previous};
+    const CommandOutcome foreseen = interpreter.Foresee(command);
+    EXPECT_EQ(foreseen.done, std::string(c.foreseen).empty()) << "case: " << c.name;
+    EXPECT_EQ(foreseen.reason, c.foreseen) << "case: " << c.name;
     const CommandOutcome outcome = interpreter.Run(command);
     EXPECT_EQ(outcome.done, c.done) << "case: " << c.name;
     EXPECT_EQ(outcome.reason, c.reason) << "case: " << c.name;
@@ -665,19 +674,53 @@ TEST(PosixCommandInterpreter, OutsideInterpreterGetsTheTextWithNoShellAndItsStat
   }
 }
 
+// An outside interpreter that cannot be started is error 5, foreseen so
+// with the reason in a few words; one that can is foreseen as done,
+// without being started.
 TEST(PosixCommandInterpreter, OutsideInterpreterThatCannotStartIsError5) {
   TempDir dir;
   const std::string not_executable = dir / "plain.txt";
   WriteFile(not_executable, "#!/bin/sh\nexit 0\n");
   chmod(not_executable.c_str(), 0644);  // no execute bit: refused even to root
-  for (const std::string& comspec : {dir / "missing", not_executable, dir.path()}) {
-    ComspecFor outside(comspec.c_str());
+  const std::string program = dir / "interpreter.sh";
+  WriteFile(program, "#!/bin/sh\n: > '" + dir / "STARTED" + "'\n");
+  chmod(program.c_str(), 0755);
+  struct Case {
+    std::string comspec;
+    const char* unstartable;  // "" when it can be started
+  };
+  const Case cases[] = {
+      {dir / "missing", "does not exist"},
+      {dir / "missing/below", "does not exist"},
+      {not_executable, "may not be run by this user"},
+      {dir.path(), "is a directory"},
+      {"/dev/null", "is not a regular file"},
+      {program, ""},
+  };
+  const RotationCommand command{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", "", {}};
+  for (const Case& c : cases) {
+    ComspecFor outside(c.comspec.c_str());
     PosixCommandInterpreter interpreter;
-    try {
-      interpreter.Run(RotationCommand{"REN A B>NUL", RotationCommand::Action::GiveOldName, "A", "B", "", {}});
-      ADD_FAILURE() << "case: " << comspec << " started";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << comspec;
+    const std::optional<CommandInterpreter::Outside> named = interpreter.OutsideInterpreter();
+    ASSERT_TRUE(named.has_value()) << "case: " << c.comspec;
+    EXPECT_EQ(named->name, c.comspec) << "case: " << c.comspec;
+    EXPECT_EQ(named->unstartable, c.unstartable) << "case: " << c.comspec;
+    if (std::string(c.unstartable).empty()) {
+      EXPECT_TRUE(interpreter.Foresee(command).done) << "case: " << c.comspec;
+      EXPECT_FALSE(FileExists(dir / "STARTED")) << "case: " << c.comspec;
+      continue;
+    }
+    for (const bool foresee : {true, false}) {
+      try {
+        if (foresee) {
+          interpreter.Foresee(command);
+        } else {
+          interpreter.Run(command);
+        }
+        ADD_FAILURE() << "case: " << c.comspec << (foresee ? " foreseen as started" : " started");
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << c.comspec;
+      }
     }
   }
 }
@@ -692,6 +735,7 @@ TEST(PosixCommandInterpreter, EmptyComspecMeansTheBuiltInInterpreter) {
   EXPECT_TRUE(outcome.done) << outcome.reason;
   EXPECT_EQ(ReadFile(dir / "B"), "a");
   EXPECT_TRUE(interpreter.BuiltIn());
+  EXPECT_FALSE(interpreter.OutsideInterpreter().has_value());
 }
 
 }  // namespace

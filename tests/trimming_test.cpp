@@ -281,6 +281,7 @@ class JournalFileSystem : public FileSystem {
     inner_.Remove(name);
   }
   void ProbeWriting(const std::string& name, WriteKind kind) override { inner_.ProbeWriting(name, kind); }
+  bool KeptForItsOwner(const std::string& name) override { return inner_.KeptForItsOwner(name); }
   std::optional<std::string> NameInOtherCase(const std::string& name) override {
     return inner_.NameInOtherCase(name);
   }
@@ -328,7 +329,9 @@ class JournalCommands : public CommandInterpreter {
     if (asked.size() == fail_at) return CommandOutcome{false, reason};
     return {};
   }
+  CommandOutcome Foresee(const RotationCommand&) override { return {}; }
   bool BuiltIn() const override { return true; }
+  std::optional<Outside> OutsideInterpreter() const override { return std::nullopt; }
 
  private:
   Journal& journal_;

@@ -590,6 +590,10 @@ struct Findings {
   int count_stop = 0;  // while counting (a count beyond the 32-bit range)
   std::optional<std::string> refusal;
   std::vector<std::string> failed_command;  // the lines that tell of it
+  // An outside interpreter that cannot be started: the stop, and the
+  // interpreter.
+  int command_stop = 0;
+  std::optional<CommandInterpreter::Outside> outside;
   std::optional<LogSurvey> survey;
   int status_stop = 0;
   // The last-transfer line, once the status file has been read, and the
@@ -682,6 +686,27 @@ Findings FileEntries(Report& r, ProgramState& state) {
   return f;
 }
 
+// After a name between brackets; the next line goes on with "bit".
+constexpr const char* KeptForItsOwnerText = " belongs to another user and the directory has the sticky";
+
+// A command of the rotation foreseen to fail, and the line a run shows.
+std::vector<std::string> FailedCommandLines(FileSystem& files, const ForeseenFailure& failure) {
+  using Action = RotationCommand::Action;
+  const RotationCommand& command = failure.command;
+  std::vector<std::string> lines;
+  if (command.action == Action::DeleteIfExists && files.KeptForItsOwner(command.source)) {
+    lines = {"    " + Bracketed(command.source) + std::string(KeptForItsOwnerText),
+             "    bit, so this user may not delete it: the first command fails and a run shows"};
+  } else if (command.action == Action::SwapIntoPlace && files.KeptForItsOwner(command.target)) {
+    lines = {"    " + Bracketed(command.target) + std::string(KeptForItsOwnerText),
+             "    bit, so this user may not replace it: the last command fails and a run shows"};
+  } else {
+    lines = {"    a command of the trim fails (" + failure.reason + "): a run shows"};
+  }
+  lines.push_back("    \"" + NotTrimmedText(failure.what, failure.reason) + "\"");
+  return lines;
+}
+
 // The log step of the run, once it has got that far: the scratch log a
 // trim makes, the scan's findings, then what the rotation would meet.
 void LogStep(ProgramState& state, Findings& f) {
@@ -702,6 +727,15 @@ void LogStep(ProgramState& state, Findings& f) {
         f.scratch_cause = "the log's directory may not be written by this user: no copy can be made there";
       } else if (f.scratch_stop != 0) {
         f.scratch_cause = "no copy can be made in the log's directory";
+      } else {
+        // What stands there is removed first, where it may be.
+        f.scratch_stop = ErrorOf([&] { files.ProbeWriting(scratch, WriteKind::ReplaceInDirectory); });
+        if (f.scratch_stop != 0 && files.KeptForItsOwner(scratch)) {
+          f.scratch_cause = Bracketed(scratch) + KeptForItsOwnerText +
+                            "\n    bit, so this user may not remove it: no copy can be made there";
+        } else if (f.scratch_stop != 0) {
+          f.scratch_cause = Bracketed(scratch) + " may not be removed by this user: no copy can be made there";
+        }
       }
     }
     if (f.scratch_stop != 0) return;
@@ -718,9 +752,18 @@ void LogStep(ProgramState& state, Findings& f) {
   if (!trimming) return;
   f.refusal = RefusalBeforeTheScan(s, files);
   if (!f.refusal && f.survey->drops_kept_lines) f.refusal = std::string(DroppedLinesReason);
-  if (f.refusal || s.old_log_name.empty()) return;
-  // The commands: the old log is deleted, then made as a new name of the
-  // log in its directory.
+  if (f.refusal) return;
+  // The commands, as the interpreter foresees them: an outside one that
+  // cannot be started stops the run at the first.
+  std::optional<ForeseenFailure> failure;
+  f.command_stop = ErrorOf([&] { failure = ForeseeRotation(s, state.host.commands); });
+  if (f.command_stop != 0) {
+    f.outside = state.host.commands.OutsideInterpreter();
+    return;
+  }
+  if (s.old_log_name.empty()) return;
+  // The old log is deleted, then made as a new name of the log in its
+  // directory, which then takes the copy's place.
   const std::string old_log = OldLogPath(s.log_file, s.old_log_name);
   if (files.KindOf(old_log) == NameKind::Directory) {
     f.failed_command = {"    " + Bracketed(old_log) + " is a directory, which the first command cannot",
@@ -728,6 +771,8 @@ void LogStep(ProgramState& state, Findings& f) {
   } else if (const int e = ErrorOf([&] { files.ProbeWriting(old_log, WriteKind::NewInDirectory); })) {
     f.failed_command = {"    the old log cannot be made there (" + ErrorText(e) + "): a run shows",
                         "    \"Log not trimmed\" and the log stays as it was"};
+  } else if (failure) {
+    f.failed_command = FailedCommandLines(files, *failure);
   }
 }
 
@@ -794,7 +839,9 @@ void Outline(Report& r, ProgramState& state, const Findings& f, Foreseen& forese
       Stops(r, foreseen, f.scratch_stop, "the scratch file");
       return;
     }
-    if (s.old_log_name.empty()) {
+    if (f.command_stop != 0) {
+      // Told with the stop below.
+    } else if (s.old_log_name.empty()) {
       // The rotation's commands name no old log: the rename fails.
       r.Line("    Warning: old_log_name is empty, so the log cannot be renamed to it: a run");
       r.Line("    shows \"Log not trimmed\" and the log stays as it was");
@@ -816,6 +863,14 @@ void Outline(Report& r, ProgramState& state, const Findings& f, Foreseen& forese
            *f.refusal + "\"");
   }
   for (const std::string& line : f.failed_command) r.Line(line);
+  if (f.command_stop != 0) {
+    const std::string name = f.outside ? Bracketed(f.outside->name) : std::string("[]");
+    const std::string why = f.outside && !f.outside->unstartable.empty() ? f.outside->unstartable : "cannot be started";
+    r.Line("    but COMSPEC names " + name + ", which " + why + ":");
+    r.Line("    a run cannot start the first command: it removes its copy and stops");
+    Stops(r, foreseen, f.command_stop, "the trim's first command");
+    return;
+  }
   if (TrimsTheLog(s.keep_days) && (f.refusal || s.old_log_name.empty() || !f.failed_command.empty())) {
     foreseen.log_not_trimmed = true;
   }

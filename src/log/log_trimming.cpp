@@ -238,7 +238,14 @@ void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const s
   state.log_not_trimmed = true;
   // Plain concatenation: the line names a command of any length.
   state.writer.ConsoleLineEnd();
-  state.writer.ConsoleText("Log not trimmed: " + what + " -- " + reason, ItemEnd::EndLine);
+  state.writer.ConsoleText(NotTrimmedText(what, reason), ItemEnd::EndLine);
+}
+
+// What the "Log not trimmed" line names for a failed command: the log, for
+// a failure about it, else the command.
+std::string FailedCommandShown(const Settings& settings, const RotationCommand& command,
+                               const CommandOutcome& outcome) {
+  return outcome.about_log ? UpperCase(settings.log_file) : command.text;
 }
 
 std::string OldLogName(const LogTrimming& state) {
@@ -428,6 +435,20 @@ std::vector<RotationCommand> RotationCommands(std::string_view log_file,
   };
 }
 
+std::string NotTrimmedText(std::string_view what, std::string_view reason) {
+  return "Log not trimmed: " + std::string(what) + " -- " + std::string(reason);
+}
+
+std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, CommandInterpreter& commands) {
+  for (const RotationCommand& command : RotationCommands(settings.log_file, settings.old_log_name)) {
+    const CommandOutcome outcome = commands.Foresee(command);
+    if (!outcome.done) {
+      return ForeseenFailure{command, FailedCommandShown(settings, command, outcome), outcome.reason};
+    }
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Whether the record holds "sent to" or "requested from". Every record is
@@ -561,7 +582,7 @@ void RotateLog(const LogTrimming& state) {
       throw;
     }
     if (!outcome.done) {
-      failed.emplace(outcome.about_log ? UpperCase(settings.log_file) : command.text, std::move(outcome));
+      failed.emplace(FailedCommandShown(settings, command, outcome), std::move(outcome));
       break;
     }
   }

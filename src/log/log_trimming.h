@@ -134,6 +134,23 @@ LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& 
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
                                               std::string_view old_log_name);
 
+// The console text of a "Log not trimmed" line: what it names (the log, or
+// the command that failed) and why.
+std::string NotTrimmedText(std::string_view what, std::string_view reason);
+
+// For a rotation that is not refused: the first of its commands that the
+// interpreter foresees to fail (CommandInterpreter::Foresee, each command
+// with the ones before it taken as done), with what the run's "Log not
+// trimmed" line would name and why; nothing when none is foreseen to
+// fail. An outside interpreter that cannot be started is error 5, as in
+// the run.
+struct ForeseenFailure {
+  RotationCommand command;
+  std::string what;
+  std::string reason;
+};
+std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, CommandInterpreter& commands);
+
 // Blanks in front of a record in the copy: 7 for "sent to" or "requested
 // from" anywhere, else 6 for "Messages", "File Received" or "ERROR :" at
 // its start, else 0.

@@ -3,6 +3,7 @@
 // error is an outside interpreter that cannot be started (error 5).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -51,10 +52,27 @@ class CommandInterpreter {
   // semantics: deleting a file that does not exist is done, and a rename
   // never replaces an existing file but fails instead.
   virtual CommandOutcome Run(const RotationCommand& command) = 0;
+  // What Run would give for the command, found without running anything
+  // or changing a file, the commands before it taken as done: an outside
+  // interpreter that cannot be started is error 5, as for Run, and one
+  // that can is foreseen as done (what it does is its own). The built-in
+  // steps are foreseen to fail, with Run's reason, where the host would
+  // refuse them with the files as they stand (a name that may not be
+  // removed); what only happens during the run (a log replaced meanwhile)
+  // is not foreseen.
+  virtual CommandOutcome Foresee(const RotationCommand& command) = 0;
   // Whether the commands are carried out by the built-in steps, which
   // leave no half-done rotation; an outside interpreter's outcome is
   // checked after its commands.
   virtual bool BuiltIn() const = 0;
+  // The outside interpreter the commands go to: its name as given
+  // (COMSPEC), and, when it cannot be started, why, in a few words ("does
+  // not exist"); nothing for the built-in steps.
+  struct Outside {
+    std::string name;
+    std::string unstartable;  // empty when it can be started
+  };
+  virtual std::optional<Outside> OutsideInterpreter() const = 0;
 };
 
 }  // namespace xfersum

@@ -50,9 +50,11 @@ class OutputFile {
 enum class NameKind { Missing, File, Directory, Link, Other };
 
 // How a run comes to write a file, for ProbeWriting: a file opened for
-// writing (created, or emptied when it exists), or a new file made in the
-// name's directory after whatever stood under the name is removed.
-enum class WriteKind { Overwrite, NewInDirectory };
+// writing (created, or emptied when it exists); a new file or name made in
+// the name's directory, whatever stands under the name gone by then; or
+// the same after the run itself removes what stands under the name
+// (Remove, then CreateNew), which fails where that removal is refused.
+enum class WriteKind { Overwrite, NewInDirectory, ReplaceInDirectory };
 
 class FileSystem {
  public:
@@ -91,8 +93,14 @@ class FileSystem {
   // found without creating, opening or changing anything: 76 when a
   // directory of the path is missing, 75 when the file (or, for a new
   // file, its directory) may not be written by this process or the name is
-  // a directory. Raises nothing when the writing could go ahead.
+  // a directory, or, replacing, when what stands under the name may not be
+  // removed. Raises nothing when the writing could go ahead.
   virtual void ProbeWriting(const std::string& name, WriteKind kind) = 0;
+  // Whether the name's directory lets only the owner of what stands under
+  // the name (or the directory's owner) remove or replace it, and this
+  // process may not: the sticky bit on POSIX, as on /tmp. False when
+  // nothing stands there.
+  virtual bool KeptForItsOwner(const std::string& name) = 0;
   // For a name that does not exist, on a host whose names have letter
   // case: the existing name that differs from it only in the case of its
   // letters, written as the name is (its separators kept); else nothing.

@@ -14,4 +14,12 @@ inline std::string HostName(const std::string& name) {
   return host;
 }
 
+// The directory a host name stands in: "." for a name without a slash.
+inline std::string DirectoryOf(const std::string& host_name) {
+  const auto slash = host_name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_name.substr(0, slash);
+}
+
 }  // namespace xfersum

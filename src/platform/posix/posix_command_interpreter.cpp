@@ -18,18 +18,12 @@
 
 #include "base/run_error.h"
 #include "platform/posix/host_name.h"
+#include "platform/posix/posix_removal.h"
 
 extern char** environ;
 
 namespace xfersum {
 namespace {
-
-std::string DirectoryOf(const std::string& host_name) {
-  const auto slash = host_name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_name.substr(0, slash);
-}
 
 CommandOutcome Failed(int failure) { return CommandOutcome{false, std::strerror(failure)}; }
 
@@ -187,7 +181,46 @@ CommandOutcome RunBuiltIn(const RotationCommand& command) {
   return {};
 }
 
+// What the built-in step would meet, the steps before it done: the
+// removal of the old log; the new name, in its directory; the exchange,
+// which takes both names from their places.
+CommandOutcome ForeseeBuiltIn(const RotationCommand& command) {
+  const std::string source = HostName(command.source);
+  switch (command.action) {
+    case RotationCommand::Action::DeleteIfExists:
+      if (const int failure = RemovalFailure(source)) return Failed(failure);
+      return {};
+    case RotationCommand::Action::GiveOldName:
+      if (::faccessat(AT_FDCWD, DirectoryOf(HostName(command.target)).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Failed(errno);
+      }
+      return {};
+    case RotationCommand::Action::SwapIntoPlace:
+      for (const std::string& name : {source, HostName(command.target)}) {
+        if (const int failure = RemovalFailure(name)) return Failed(failure);
+      }
+      return {};
+  }
+  return {};
+}
+
+// Why posix_spawn cannot start the program (no search of PATH: a name
+// without a slash is in the current directory), or empty when it can.
+std::string Unstartable(const std::string& program) {
+  struct stat info {};
+  if (::stat(program.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "does not exist";
+    return std::string("cannot be looked up (") + std::strerror(errno) + ")";
+  }
+  if (S_ISDIR(info.st_mode)) return "is a directory";
+  if (!S_ISREG(info.st_mode)) return "is not a regular file";
+  if (::faccessat(AT_FDCWD, program.c_str(), X_OK, AT_EACCESS) != 0) return "may not be run by this user";
+  return {};
+}
+
 CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand& command) {
+  // Refused before trying, by the rule that --check asks too.
+  if (!Unstartable(interpreter).empty()) throw RunError(error::IllegalFunctionCall);
   std::string program = interpreter;
   std::string switch_c = "/C";
   std::string text = command.text;
@@ -227,17 +260,31 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
 }  // namespace
 
 namespace {
-const char* OutsideInterpreter() {
+const char* Comspec() {
   const char* comspec = std::getenv("COMSPEC");
   return comspec != nullptr && comspec[0] != '\0' ? comspec : nullptr;
 }
 }  // namespace
 
 CommandOutcome PosixCommandInterpreter::Run(const RotationCommand& command) {
-  if (const char* comspec = OutsideInterpreter()) return RunOutside(comspec, command);
+  if (const char* comspec = Comspec()) return RunOutside(comspec, command);
   return RunBuiltIn(command);
 }
 
-bool PosixCommandInterpreter::BuiltIn() const { return OutsideInterpreter() == nullptr; }
+CommandOutcome PosixCommandInterpreter::Foresee(const RotationCommand& command) {
+  if (const char* comspec = Comspec()) {
+    if (!Unstartable(comspec).empty()) throw RunError(error::IllegalFunctionCall);
+    return {};
+  }
+  return ForeseeBuiltIn(command);
+}
+
+bool PosixCommandInterpreter::BuiltIn() const { return Comspec() == nullptr; }
+
+std::optional<CommandInterpreter::Outside> PosixCommandInterpreter::OutsideInterpreter() const {
+  const char* comspec = Comspec();
+  if (comspec == nullptr) return std::nullopt;
+  return Outside{comspec, Unstartable(comspec)};
+}
 
 }  // namespace xfersum

@@ -22,7 +22,13 @@ namespace xfersum {
 class PosixCommandInterpreter : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand& command) override;
+  // An outside interpreter can be started when it is a regular file this
+  // process may execute (access(2) with the effective ids), the test Run
+  // makes before starting it; the built-in steps are foreseen from the
+  // directories' permissions and sticky bits (posix_removal.h).
+  CommandOutcome Foresee(const RotationCommand& command) override;
   bool BuiltIn() const override;
+  std::optional<Outside> OutsideInterpreter() const override;
 };
 
 }  // namespace xfersum

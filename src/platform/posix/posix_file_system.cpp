@@ -12,18 +12,11 @@
 #include <vector>
 
 #include "platform/posix/host_name.h"
+#include "platform/posix/posix_removal.h"
 #include "base/run_error.h"
 
 namespace xfersum {
 namespace {
-
-// The directory a host name stands in.
-std::string DirectoryOf(const std::string& host_name) {
-  const auto slash = host_name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_name.substr(0, slash);
-}
 
 bool DirectoryOfExists(const std::string& host_name) {
   struct stat info {};
@@ -374,7 +367,12 @@ void PosixFileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
   if (::stat(directory.c_str(), &info) != 0) ThrowOpenForWriting(errno);
   if (!S_ISDIR(info.st_mode)) throw RunError(error::PathNotFound);
   if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) ThrowOpenForWriting(errno);
+  // A name that cannot be removed still stands when the new file is
+  // created under it.
+  if (kind == WriteKind::ReplaceInDirectory && RemovalFailure(host_name) != 0) ThrowOpenForWriting(EEXIST);
 }
+
+bool PosixFileSystem::KeptForItsOwner(const std::string& name) { return xfersum::KeptForItsOwner(HostName(name)); }
 
 std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& name) {
   const std::string host_name = HostName(name);

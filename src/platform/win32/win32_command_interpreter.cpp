@@ -202,7 +202,31 @@ CommandOutcome RunBuiltIn(const RotationCommand& command) {
   return {};
 }
 
+// Why CreateProcess cannot start the program (it takes the name as it
+// stands, without searching the path), or empty when it may: a program
+// that exists and is no directory is foreseen as startable.
+std::string Unstartable(const std::wstring& program) {
+  const DWORD attributes = GetFileAttributesW(program.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "does not exist";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "is a directory";
+  return {};
+}
+
+// A name in the board's code page, for the settings report.
+std::string NarrowName(const std::wstring& name) {
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()), narrow.data(), size, nullptr,
+                        nullptr);
+  }
+  return narrow;
+}
+
 CommandOutcome RunOutside(const std::wstring& interpreter, const RotationCommand& command) {
+  // Refused before trying, by the rule that --check asks too.
+  if (!Unstartable(interpreter).empty()) throw RunError(error::IllegalFunctionCall);
   std::wstring line = CommandLine(interpreter, {L"/C", WideName(command.text)});
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -225,7 +249,7 @@ CommandOutcome RunOutside(const std::wstring& interpreter, const RotationCommand
 
 // COMSPEC as the program sees it: empty when it is unset, empty, or names
 // the system's own cmd.exe, whose commands the built-in steps carry out.
-std::wstring OutsideInterpreter() {
+std::wstring Comspec() {
   const DWORD size = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
   if (size <= 1) return {};
   std::wstring comspec(size, L'\0');
@@ -244,11 +268,23 @@ std::wstring OutsideInterpreter() {
 }  // namespace
 
 CommandOutcome Win32CommandInterpreter::Run(const RotationCommand& command) {
-  const std::wstring comspec = OutsideInterpreter();
+  const std::wstring comspec = Comspec();
   if (!comspec.empty()) return RunOutside(comspec, command);
   return RunBuiltIn(command);
 }
 
-bool Win32CommandInterpreter::BuiltIn() const { return OutsideInterpreter().empty(); }
+CommandOutcome Win32CommandInterpreter::Foresee(const RotationCommand&) {
+  const std::wstring comspec = Comspec();
+  if (!comspec.empty() && !Unstartable(comspec).empty()) throw RunError(error::IllegalFunctionCall);
+  return {};
+}
+
+bool Win32CommandInterpreter::BuiltIn() const { return Comspec().empty(); }
+
+std::optional<CommandInterpreter::Outside> Win32CommandInterpreter::OutsideInterpreter() const {
+  const std::wstring comspec = Comspec();
+  if (comspec.empty()) return std::nullopt;
+  return Outside{NarrowName(comspec), Unstartable(comspec)};
+}
 
 }  // namespace xfersum

@@ -31,7 +31,12 @@ namespace xfersum {
 class Win32CommandInterpreter : public CommandInterpreter {
  public:
   CommandOutcome Run(const RotationCommand& command) override;
+  // An outside interpreter can be started when its name exists and is not
+  // a directory, the test Run makes before starting it; the built-in
+  // steps are foreseen as done.
+  CommandOutcome Foresee(const RotationCommand& command) override;
   bool BuiltIn() const override;
+  std::optional<Outside> OutsideInterpreter() const override;
 };
 
 }  // namespace xfersum

@@ -33,6 +33,8 @@ class Win32FileSystem : public FileSystem {
   // name is 75, a missing directory 76. What the access control lists
   // allow is found only when the run opens the file.
   void ProbeWriting(const std::string& name, WriteKind kind) override;
+  // No directory keeps its names for their owners: false.
+  bool KeptForItsOwner(const std::string&) override { return false; }
   // Letter case does not tell names apart: nothing.
   std::optional<std::string> NameInOtherCase(const std::string& name) override;
   bool TakesDriveLetters() const override { return true; }
