@@ -248,7 +248,8 @@ std::string_view FittingForm(bool negative, std::uint64_t units, int p, int d, N
 std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& room) {
   // The usual case, a field without a point that the value fits (a
   // bulletin lays out a few of these per conference).
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const auto bits = static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0 ? 0 - bits : bits;
   if (const auto fitting = d == -1 ? FittingForm(value < 0, magnitude, p, d, room) : ""; !fitting.empty()) {
     return fitting;
   }
