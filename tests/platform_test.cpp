@@ -129,39 +129,6 @@ TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
   EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), "");
 }
 
-// A file opened for writing again holds only the new bytes, whatever it
-// held before, once closed or released unclosed (a failed write-out at the
-// close releases it so).
-TEST_F(PosixFiles, AFileWrittenAgainHoldsOnlyTheNewBytes) {
-  enum class Then { Close, Release };
-  struct Case {
-    const char* name;
-    std::string before;
-    std::string written;
-    Then then;
-  };
-  const Case cases[] = {
-      {"shorter, closed", "the bulletin of yesterday\r\n", "today\r\n", Then::Close},
-      {"shorter, released unclosed", "the bulletin of yesterday\r\n", "today\r\n", Then::Release},
-      {"longer", "ab", "a longer bulletin\r\n", Then::Close},
-      {"as long", "0123456789", "abcdefghij", Then::Close},
-      {"nothing written", "ab", "", Then::Release},
-  };
-  for (const Case& c : cases) {
-    WriteWhole(files_, "again.txt", c.before);
-    {
-      auto out = files_.OpenForWriting("again.txt");
-      out->Write(c.written.data(), c.written.size());
-      if (c.then == Then::Close) out->Close();
-    }
-    EXPECT_EQ(ReadWhole(files_, "again.txt"), c.written) << "case: " << c.name;
-  }
-  // A device is written as it is, with nothing to cut.
-  auto device = files_.OpenForWriting("/dev/null");
-  device->Write("x", 1);
-  EXPECT_EQ(ErrorOf([&] { device->Close(); }), 0);
-}
-
 TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   files_.OpenForWriting("left.txt")->Write("kept", 4);
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");

@@ -50,7 +50,7 @@ class OutputFile {
 enum class NameKind { Missing, File, Directory, Link, Other };
 
 // How a run comes to write a file, for ProbeWriting: a file opened for
-// writing (created, or what it holds replaced), or a new file made in the
+// writing (created, or emptied when it exists), or a new file made in the
 // name's directory after whatever stood under the name is removed.
 enum class WriteKind { Overwrite, NewInDirectory };
 
@@ -60,9 +60,7 @@ class FileSystem {
   // Opens an existing regular file for reading; anything else (a FIFO, a
   // device, a directory) is error 75, found without waiting on it.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
-  // Creates the file, or replaces what it holds: once the file is closed,
-  // or released unclosed, it holds only the bytes written to it (none when
-  // nothing was written).
+  // Creates the file, or empties it when it exists.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
   // Creates a new file under a name that nothing stands under, never
   // through a link; every write goes to the file's end. Anything under the

@@ -150,18 +150,12 @@ int SyncData(int fd) {
   return errno;
 }
 
-// How a file opened for writing ends: as its writes leave it, or, for a
-// regular file written over from its start, cut where the writes ended.
-enum class FileEnd { AsWritten, CutAtLastWrite };
-
 // A file written as the program writes it.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileIdentity identity, FileEnd end) : fd_(fd), identity_(identity), end_(end) {}
+  PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
   ~PosixOutputFile() override {
-    if (fd_ < 0) return;
-    Cut();
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
@@ -177,12 +171,7 @@ class PosixOutputFile : public OutputFile {
   void Close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
-    const int cut = Cut();
     fd_ = -1;  // released whatever close reports, EINTR included
-    if (cut != 0) {
-      ::close(fd);
-      ThrowWriteFailure(cut);
-    }
     if (::close(fd) == 0 || errno == EINTR) return;
     ThrowWriteFailure(errno);
   }
@@ -190,16 +179,8 @@ class PosixOutputFile : public OutputFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
-  // 0, or the errno of a cut that failed.
-  int Cut() {
-    if (end_ == FileEnd::AsWritten) return 0;
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    return at >= 0 && ::ftruncate(fd_, at) == 0 ? 0 : errno;
-  }
-
   int fd_;
   FileIdentity identity_;
-  FileEnd end_;
 };
 
 }  // namespace
@@ -225,7 +206,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
 
 namespace {
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, FileEnd end = FileEnd::AsWritten) {
+std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
   const int fd = OpenRetrying(HostName(name), flags | O_CLOEXEC, 0666);
   if (fd < 0) ThrowOpenForWriting(errno);
   struct stat info {};
@@ -233,8 +214,7 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, FileE
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info),
-                                           S_ISREG(info.st_mode) ? end : FileEnd::AsWritten);
+  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info));
 }
 
 // A path made absolute from the current directory, with ".", ".." and
@@ -266,12 +246,8 @@ std::string LexicalAbsolute(const std::string& host_name) {
 
 }  // namespace
 
-// An existing file is written over and cut at the close, not emptied at the
-// open: emptying it would free its blocks only for the writes to take new
-// ones, and where the file system discards the blocks it frees, the open
-// then waits on the disk (about a millisecond a bulletin here).
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
-  return OpenOutput(name, O_WRONLY | O_CREAT, FileEnd::CutAtLastWrite);
+  return OpenOutput(name, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::CreateNew(const std::string& name) {
