@@ -5,7 +5,9 @@
 #include "bulletin/usage_graph_bulletin.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text_functions.h"
@@ -89,10 +91,11 @@ std::vector<GraphRow> ComputeRows(const ConferenceTable& table, const TrafficTot
   return rows;
 }
 
-// A write that continues the line: one text, KeepLine, EndStatement.
-void KeepText(FormattedWriter& w, const std::string& text) {
+// A write that continues the line: its texts, each with KeepLine, then
+// EndStatement.
+void KeepText(FormattedWriter& w, std::initializer_list<std::string_view> texts) {
   w.BeginStatement(BulletinChannel);
-  w.PutText(text, ItemEnd::KeepLine);
+  for (const std::string_view text : texts) w.PutText(text, ItemEnd::KeepLine);
   w.EndStatement();
 }
 
@@ -104,11 +107,15 @@ void KeepPercent(FormattedWriter& w, const std::string& tpl, float percent) {
   w.EndStatement();
 }
 
-// An ANSI bar: the bar in its colour, padded to the bar area's width. A
-// negative length fails in RepeatChar (error 5).
-std::string AnsiBar(const BulletinSetup& setup, ColourSlot colour, std::int64_t length) {
-  return setup.colours[colour] + RepeatChar(length, FullBlock) + Spaces(BarWidth - length) +
-         setup.strings.AnsiReset;
+// An ANSI bar, laid out in `line`: the bar in its colour, padded to the
+// bar area's width. A negative length fails as in RepeatChar (error 5).
+const std::string& AnsiBar(const BulletinSetup& setup, ColourSlot colour, std::int64_t length,
+                           std::string& line) {
+  line.assign(setup.colours[colour]);
+  AppendRepeated(line, length, FullBlock);
+  AppendRepeated(line, BarWidth - length, ' ');
+  line += setup.strings.AnsiReset;
+  return line;
 }
 
 void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const ConferenceTable& table,
@@ -121,6 +128,9 @@ void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const Confer
   const std::string coloured_percent = c[GraphPercent] + s.PercentTemplate;
   const std::string& board = setup.settings.board_name;
   const std::string& board_pad = setup.board_name_pad;
+  const std::string in_label = c[GraphInLabel] + " In  ";
+  const std::string out_label = c[GraphOutLabel] + "           Out ";
+  std::string bar;
 
   BulletinLine(w, s.AnsiClearScreen);
   BulletinLine(w, coloured_top_rule + s.AnsiReset);
@@ -131,14 +141,14 @@ void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const Confer
   BulletinLine(w, c[GraphConferenceHeader] + "Conference " + Spaces(68) + s.AnsiReset);
   for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
-    KeepText(w, c[GraphConferenceName] + table.names[i] + "  ");
-    KeepText(w, c[GraphInLabel] + " In  ");
+    KeepText(w, {c[GraphConferenceName], table.names[i], "  "});
+    KeepText(w, {in_label});
     KeepPercent(w, coloured_percent, row.in_percent);
-    BulletinLine(w, AnsiBar(setup, GraphInBar, row.in_bar));
+    BulletinLine(w, AnsiBar(setup, GraphInBar, row.in_bar, bar));
 
-    KeepText(w, c[GraphOutLabel] + "           Out ");
+    KeepText(w, {out_label});
     KeepPercent(w, coloured_percent, row.out_percent);
-    BulletinLine(w, AnsiBar(setup, GraphOutBar, row.out_bar_ansi));
+    BulletinLine(w, AnsiBar(setup, GraphOutBar, row.out_bar_ansi, bar));
   }
   BulletinLine(w, s.AnsiReset);
 }
@@ -151,19 +161,21 @@ void WritePlainLines(FormattedWriter& w, const BulletinSetup& setup, const Confe
   BulletinLine(w, setup.board_name_pad + setup.settings.board_name);
   BulletinLine(w, s.SummaryTemplates[3]);
   BulletinLine(w, "Conference ");
+  std::string bar;
   for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
-    w.BeginStatement(BulletinChannel);
-    w.PutText(table.names[i], ItemEnd::KeepLine);
-    w.PutText("  ", ItemEnd::KeepLine);
-    w.EndStatement();
-    KeepText(w, " In  ");
+    KeepText(w, {table.names[i], "  "});
+    KeepText(w, {" In  "});
     KeepPercent(w, s.PercentTemplate, row.in_percent);
-    BulletinLine(w, RepeatChar(row.in_bar, LightShade));
+    bar.clear();
+    AppendRepeated(bar, row.in_bar, LightShade);
+    BulletinLine(w, bar);
 
-    KeepText(w, "           Out ");
+    KeepText(w, {"           Out "});
     KeepPercent(w, s.PercentTemplate, row.out_percent);
-    BulletinLine(w, RepeatChar(row.out_bar_plain, FullBlock));
+    bar.clear();
+    AppendRepeated(bar, row.out_bar_plain, FullBlock);
+    BulletinLine(w, bar);
   }
 }
 

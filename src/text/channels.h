@@ -183,6 +183,16 @@ class Channels {
   void RequireWriting(int channel) {
     if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
   }
+  // The buffer of a writing channel, for bytes laid out in place (the same
+  // errors as Write); Appended writes it out once it holds WriteBufferSize
+  // bytes or more.
+  std::string& Buffer(int channel) {
+    RequireWriting(channel);
+    return channels_[channel]->buffer;
+  }
+  void Appended(int channel) {
+    if (Channel& c = *channels_[channel]; c.buffer.size() >= WriteBufferSize) FlushBuffer(c);
+  }
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
 

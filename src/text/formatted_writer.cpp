@@ -30,9 +30,8 @@ void FormattedWriter::SetTemplate(std::string_view tpl) {
 
 void FormattedWriter::PutText(std::string_view text, ItemEnd end) {
   if (templated_) {
-    item_.clear();
-    template_.PutText(text, item_);
-    Emit(item_);
+    template_.PutText(text, ItemSink());
+    ItemLaidOut();
   } else {
     EmitItem(text);
   }
@@ -41,9 +40,8 @@ void FormattedWriter::PutText(std::string_view text, ItemEnd end) {
 
 void FormattedWriter::PutInteger(std::int64_t value, ItemEnd end) {
   if (templated_) {
-    item_.clear();
-    template_.PutInteger(value, item_);
-    Emit(item_);
+    template_.PutInteger(value, ItemSink());
+    ItemLaidOut();
   } else {
     EmitItem(NumberText(value) + " ");
   }
@@ -54,13 +52,28 @@ void FormattedWriter::PutReal(float value, ItemEnd end) {
   // Reals are written only through a template; without one the writer has
   // no layout for them.
   if (!templated_) throw RunError(error::TypeMismatch);
-  item_.clear();
-  template_.PutReal(value, item_);
-  Emit(item_);
+  template_.PutReal(value, ItemSink());
+  ItemLaidOut();
   Finish(end);
 }
 
 void FormattedWriter::EndStatement() { templated_ = false; }
+
+// A templated item is laid out in the channel's buffer itself; on the
+// console it is written once laid out, for the column.
+std::string& FormattedWriter::ItemSink() {
+  if (destination_ != ConsoleDestination) return channels_.Buffer(destination_);
+  item_.clear();
+  return item_;
+}
+
+void FormattedWriter::ItemLaidOut() {
+  if (destination_ != ConsoleDestination) {
+    channels_.Appended(destination_);
+  } else {
+    Emit(item_);
+  }
+}
 
 void FormattedWriter::Finish(ItemEnd end) {
   if (end == ItemEnd::EndLine) {

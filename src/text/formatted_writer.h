@@ -63,6 +63,8 @@ class FormattedWriter {
   bool console_is_terminal() const { return console_.IsTerminal(); }
 
  private:
+  std::string& ItemSink();
+  void ItemLaidOut();
   void Emit(std::string_view bytes);
   void EmitItem(std::string_view text);
   void EmitLineEnd();
@@ -74,7 +76,7 @@ class FormattedWriter {
   int destination_ = ConsoleDestination;
   TemplateCursor template_;  // the statement's, while templated_
   bool templated_ = false;
-  std::string item_;  // the bytes of the item being laid out
+  std::string item_;  // the bytes of a console item being laid out
   int column_ = 1;  // console cursor column, 1 for the first
 };
 

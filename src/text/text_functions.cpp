@@ -13,16 +13,18 @@ void RequireNonNegative(std::int64_t n) {
 
 }  // namespace
 
-std::string Spaces(std::int64_t n) {
-  RequireNonNegative(n);
-  if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
+std::string Spaces(std::int64_t n) { return RepeatChar(n, ' '); }
 
 std::string RepeatChar(std::int64_t n, int code) {
+  std::string out;
+  AppendRepeated(out, n, code);
+  return out;
+}
+
+void AppendRepeated(std::string& out, std::int64_t n, int code) {
   RequireNonNegative(n);
   if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
-  return std::string(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
+  out.append(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
 }
 
 std::string NumberText(std::int64_t value) {

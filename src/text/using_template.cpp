@@ -8,15 +8,14 @@
 // rounded twice through a shorter decimal text.
 #include "text/using_template.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <system_error>
 
 #include "base/run_error.h"
-#include "text/text_functions.h"
 
 namespace xfersum {
 namespace {
@@ -216,26 +215,48 @@ std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) 
   return out;
 }
 
-}  // namespace
+// Room for a laid-out number: the usual case, a value that fits its field,
+// in `fitting`; any other in `other`.
+struct NumberRoom {
+  char fitting[32];
+  std::string other;
+};
 
-std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
-  // The usual case, a field without a point that the value fits: its
-  // decimal digits, right-aligned (a bulletin lays out a few of these per
-  // conference).
-  if (d == -1 && p >= 1) {
-    char digits[24];
-    const auto [end, failed] = std::to_chars(std::begin(digits), std::end(digits), value);
-    const auto n = static_cast<std::size_t>(end - digits);
-    if (failed == std::errc() && n <= static_cast<std::size_t>(p)) {
-      std::string out(static_cast<std::size_t>(p) - n, ' ');
-      out.append(digits, n);
-      return out;
-    }
+// The fixed form, as FixedForm writes it, of a value of `units` units of
+// its last decimal (d decimals, none when d < 0; a "-" before it when
+// `negative`) in a field of p positions; empty when its sign and integer
+// digits need more than p positions, or the field more room than there is.
+std::string_view FittingForm(bool negative, std::uint64_t units, int p, int d, NumberRoom& room) {
+  std::uint64_t unit = 1;
+  for (int i = 0; i < d; ++i) unit *= 10;
+  char whole[24];
+  const char* whole_end = std::to_chars(std::begin(whole), std::end(whole), units / unit).ptr;
+  const int needed = static_cast<int>(whole_end - whole) + (negative ? 1 : 0);
+  const int length = p + (d >= 0 ? 1 + d : 0);
+  if (needed > p || length > static_cast<int>(sizeof room.fitting)) return {};
+  char* at = std::fill_n(room.fitting, p - needed, ' ');
+  if (negative) *at++ = '-';
+  at = std::copy(static_cast<const char*>(whole), whole_end, at);
+  if (d >= 0) {
+    *at = '.';
+    std::uint64_t fraction = units % unit;
+    for (int i = d; i >= 1; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
   }
-  return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
+  return std::string_view(room.fitting, static_cast<std::size_t>(length));
 }
 
-std::string LayoutNumericReal(float value, int p, int d) {
+std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& room) {
+  // The usual case, a field without a point that the value fits (a
+  // bulletin lays out a few of these per conference).
+  const auto bits = static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0 ? 0 - bits : bits;
+  if (const auto fitting = d == -1 ? FittingForm(value < 0, magnitude, p, d, room) : ""; !fitting.empty()) {
+    return fitting;
+  }
+  return room.other = LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
+}
+
+std::string_view LayOutReal(float value, int p, int d, NumberRoom& room) {
   // The usual case, a value from 0 up to 2^23 with a few decimals that fits
   // its field (the graph's percentages): the value is m / 2^k, so the
   // rounded value in units of the last decimal is (m * 10^d + 2^(k-1)) /
@@ -244,24 +265,27 @@ std::string LayoutNumericReal(float value, int p, int d) {
   const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
   const int k = 150 - biased_exponent;
   constexpr int MaxQuickDecimals = 9;
-  if (p >= 1 && d >= -1 && d <= MaxQuickDecimals && (bits >> 31) == 0 &&
+  if (d >= -1 && d <= MaxQuickDecimals && (bits >> 31) == 0 &&
       (bits == 0 || (biased_exponent != 0 && k >= 1 && k <= 60))) {
-    const int decimals = d < 0 ? 0 : d;
     std::uint64_t unit = 1;
-    for (int i = 0; i < decimals; ++i) unit *= 10;
+    for (int i = 0; i < d; ++i) unit *= 10;
     const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
     const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
-    // The rounded value as FixedForm takes it; a value too wide for the
-    // field goes the general way.
-    Decimal rounded;
-    if (const std::uint64_t whole = units / unit; whole != 0) rounded.whole = std::to_string(whole);
-    if (decimals > 0) {
-      rounded.fraction = std::to_string(units % unit);
-      rounded.fraction.insert(0, static_cast<std::size_t>(decimals) - rounded.fraction.size(), '0');
-    }
-    if (PositionsNeeded(rounded) <= p) return FixedForm(rounded, p, d, true);
+    if (const auto fitting = FittingForm(false, units, p, d, room); !fitting.empty()) return fitting;
   }
-  return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
+  return room.other = LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
+}
+
+}  // namespace
+
+std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
+  NumberRoom room;
+  return std::string(LayOutInteger(value, p, d, room));
+}
+
+std::string LayoutNumericReal(float value, int p, int d) {
+  NumberRoom room;
+  return std::string(LayOutReal(value, p, d, room));
 }
 
 void TemplateCursor::Start(std::string_view tpl) {
@@ -326,32 +350,36 @@ const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   return field;
 }
 
-void TemplateCursor::Write(std::string_view item, std::string& out) {
+void TemplateCursor::Write(std::string_view item, std::size_t blanks, std::string& out) {
   const std::string& text = kept_[current_].text;
   const std::vector<Field>& fields = kept_[current_].fields;
   const std::size_t k = pending_ ? next_ : 0;
   const Field& field = fields[k];
-  if (!pending_) out.append(text, 0, field.start);
-  out += item;
+  if (!pending_) out.append(text.data(), field.start);
+  out.append(item);
+  if (blanks != 0) out.append(blanks, ' ');
   const std::size_t end = field.start + field.length;
   pending_ = k + 1 < fields.size();
   next_ = k + 1;
-  out.append(text, end, (pending_ ? fields[k + 1].start : text.size()) - end);
+  out.append(text.data() + end, (pending_ ? fields[k + 1].start : text.size()) - end);
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {
   const Field& field = Pending(Field::Kind::String);
-  Write(FixedText(text, static_cast<std::int64_t>(field.length)), out);
+  const std::string_view kept = text.substr(0, field.length);
+  Write(kept, field.length - kept.size(), out);
 }
 
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
   const Field& field = Pending(Field::Kind::Numeric);
-  Write(LayoutNumericInteger(value, field.positions, field.decimals), out);
+  NumberRoom room;
+  Write(LayOutInteger(value, field.positions, field.decimals, room), 0, out);
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
   const Field& field = Pending(Field::Kind::Numeric);
-  Write(LayoutNumericReal(value, field.positions, field.decimals), out);
+  NumberRoom room;
+  Write(LayOutReal(value, field.positions, field.decimals, room), 0, out);
 }
 
 }  // namespace xfersum
