@@ -19,19 +19,10 @@ namespace xfersum {
 namespace {
 
 using testing::CrLf;
+using testing::Dated;
+using testing::MailerMsgs;
 
 using namespace std::string_literals;
-
-// A dated line: the date in columns 1 to 8, the word in columns 26 to 31.
-std::string Dated(const std::string& date, const std::string& word) {
-  return date + " 02:10:38 Mail   " + word + " packet for hub 99:100/1";
-}
-
-// A Messages line, indented as the mailer writes it: the count in columns
-// 21 to 23 and the name from column 28 of the record.
-std::string Messages(const std::string& count, const std::string& name) {
-  return "      Messages            " + count + "    " + name;
-}
 
 void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
                  const std::string& use_colour_file) {
@@ -54,31 +45,31 @@ void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
   std::string log = CrLf({
       "TestNet mailer log, started 06-01-91",
       Dated("06-20-91", "Export"),
-      Messages(" 50", "GENERAL"),
+      MailerMsgs(" 50", "GENERAL"),
       "       Packet 0620A.PKT sent to hub 99:100/1",
       Dated("07-02-91", "Export"),
-      Messages("  7", "TECHTALK"),
-      Messages(" 9 ", "OLDNEWS"),
+      MailerMsgs("  7", "TECHTALK"),
+      MailerMsgs(" 9 ", "OLDNEWS"),
       "      ERROR : the modem said\nNO CARRIER   ",
       Dated("07-03-91", "Start") + ", then a retry",
-      Messages(" 30", "GENERAL"),
+      MailerMsgs(" 30", "GENERAL"),
       "   \"Quoted, with a comma\"  after the quote",
       Dated("07-04-91", "Import"),
-      "\t" + Messages("  4", "GENERAL").substr(6),
+      "\t" + MailerMsgs("  4", "GENERAL").substr(6),
       "       Packet 0704B.PKT sent\0 to hub 99:100/1"s,
       Dated("07-05-91", "Export"),
-      Messages(" 12", "GENERAL"),
-      Messages("  3", "SYSOPS  "),
+      MailerMsgs(" 12", "GENERAL"),
+      MailerMsgs("  3", "SYSOPS  "),
       Dated("07-05-91", "Import"),
-      Messages("  5", "TECHTALK"),
+      MailerMsgs("  5", "TECHTALK"),
       Dated("07-05-91", "Purge "),
-      Messages(" 40", "GENERAL"),
+      MailerMsgs(" 40", "GENERAL"),
       "      File Received 0705B.PKT 12345 bytes",
       "lines that\nend in\nLF alone",
       // A quote never closed: the field runs on to the end of the data,
       // the Messages line in it with it, uncounted.
       "   \"an unclosed quote, with a comma",
-      Messages(" 99", "GENERAL"),
+      MailerMsgs(" 99", "GENERAL"),
   });
   log += std::string("\x1a") + "bytes after the end\r\n";
   files.files["transfer.log"] = log;
@@ -106,6 +97,7 @@ TEST(BlockSize, RunIsTheSameWhateverTheBlockSize) {
   };
   const Case cases[] = {
       {"trimming to seven days, console redirected", "7", false},
+      {"no trimming, console redirected", "0", false},
       {"no trimming, terminal with spinner and colour file", "0", true},
   };
   // Blocks read in turn by the scan, or by two threads that count them

@@ -67,7 +67,8 @@ TEST(PrerequisitesScript, ReportsEveryMissingPackageInOneRound) {
                                 " " + c.level + " >" + ShellWord(dir / "out") + " 2>" +
                                 ShellWord(dir / "err") + " </dev/null";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "case: " << c.name;
+    ASSERT_TRUE(WIFEXITED(status)) << "case: " << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "case: " << c.name;
     const std::string run = c.sudo == Sudo::Refuses ? "sudo apt-get" : "apt-get";
     const std::string how = c.sudo == Sudo::Refuses ? "Install them with:  " : "Install them as root with:  ";
     EXPECT_EQ(ReadFile(dir / "err"), "XFERSUM needs these Debian packages:" + c.packages + "\n" + how +

@@ -201,8 +201,8 @@ void KillAndRecover(const Syscall& call, When when) {
 
   // At the kill.
   struct stat st{};
-  EXPECT_TRUE(stat(board.Log().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      << "case: " << name << ": no file under the log's name";
+  EXPECT_EQ(stat(board.Log().c_str(), &st), 0) << "case: " << name << ": no file under the log's name";
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "case: " << name << ": the log's name is no file";
   std::map<std::string, int> found = RecordsOf(board.Log());
   for (const auto& [record, count] : RecordsOf(board.OldLog())) found[record] += count;
   for (const auto& [record, count] : Records(BoardLog().Bytes())) {

@@ -449,7 +449,8 @@ TEST(TrimmingCrash, KilledAtRandomPoints) {
     const int status = reap(start_run(board));
     whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                   begin);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_FALSE(FileExists(board.Scratch()));
     ASSERT_EQ(ReadFile(board.Log()).size(), log.Kept().size()) << "the whole run kept other days";
   }

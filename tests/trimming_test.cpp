@@ -129,7 +129,7 @@ class TrimmingCopy : public ::testing::Test {
       const std::string field = state.reader.ReadText(1);
       const LogRecord record{field, raw};
       if (field.size() >= 3 && field[2] == '-' && !state.copying) CopyStartTest(TrimmingOf(state), record);
-      PlainCopyStep(TrimmingOf(state), record);
+      CopyRecordStep(TrimmingOf(state), record);
     }
     state.reader.SetCapture(nullptr);
     EndOfLogCopy(TrimmingOf(state));
@@ -198,11 +198,11 @@ TEST_F(TrimmingCopy, CopyRules) {
   }
 }
 
-TEST_F(TrimmingCopy, BlockCopyStepCopiesOnlyWhileCopying) {
+TEST_F(TrimmingCopy, CopyRecordStepCopiesOnlyWhileCopying) {
   OpenScratchLog(TrimmingOf(state));
-  BlockCopyStep(TrimmingOf(state), LogRecord{"Messages   1", "Messages   1\r\n"});
+  CopyRecordStep(TrimmingOf(state), LogRecord{"Messages   1", "Messages   1\r\n"});
   state.copying = true;
-  BlockCopyStep(TrimmingOf(state), LogRecord{"Messages   2", "  Messages   2 \r\n"});
+  CopyRecordStep(TrimmingOf(state), LogRecord{"Messages   2", "  Messages   2 \r\n"});
   state.channels.CloseChannel(2);
   EXPECT_EQ(files.files["C:\\NET\\SCRATCH.LOG"], "      Messages   2\r\n");
 }
@@ -223,8 +223,8 @@ TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
     OpenScratchLog(TrimmingOf(state));
     const LogRecord record{"06-29-91", "06-29-91\r\n"};
     CopyStartTest(TrimmingOf(state), record);
-    BlockCopyStep(TrimmingOf(state), record);
-    PlainCopyStep(TrimmingOf(state), record);
+    CopyRecordStep(TrimmingOf(state), record);
+    CopyRecordStep(TrimmingOf(state), record);
     EndOfLogCopy(TrimmingOf(state));
     state.channels.CloseChannel(1);
     RotateLog(TrimmingOf(state));
@@ -352,7 +352,7 @@ class TrimmingRotation : public ::testing::Test {
     while (!state.reader.AtEnd(1)) state.reader.ReadText(1);
     OpenScratchLog(TrimmingOf(state));
     state.copying = true;
-    PlainCopyStep(TrimmingOf(state), LogRecord{"07-05-91", "07-05-91\r\n"});
+    CopyRecordStep(TrimmingOf(state), LogRecord{"07-05-91", "07-05-91\r\n"});
     EndOfLogCopy(TrimmingOf(state));
     journal.events.clear();
   }

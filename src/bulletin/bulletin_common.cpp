@@ -5,10 +5,6 @@
 
 namespace xfersum {
 
-bool IsSkippedBulletinName(std::string_view file_name) {
-  return LeftPart(UpperCase(file_name), 3) == "NUL";
-}
-
 void BeginBulletinReport(FormattedWriter& out, std::string_view label) {
   out.ConsoleLineEnd();
   out.ConsoleText(label, ItemEnd::KeepLine);

@@ -28,11 +28,6 @@ struct BulletinSetup {
   const std::string& board_name_pad;
 };
 
-// True when a version is left out: its file name begins with the letters
-// NUL in any case (nul, Nul.ans, NULLS.TXT). Only the first three bytes
-// count, so a name with a drive or a directory before NUL is written.
-bool IsSkippedBulletinName(std::string_view file_name);
-
 // The console texts after one version, and whether the console line ends
 // with them (it does after the plain version, the phase's last).
 struct VersionReport {

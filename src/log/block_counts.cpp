@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "log/log_trimming.h"
 #include "text/field_reader.h"
@@ -268,7 +269,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
           add(i, state.category, count);
         }
       } else if (copy_ && kind == RecordKind::Dated && counts.copy_start == BlockCounts::None &&
-                 PackedToDayNumber(DateTextToPacked(LeftPart(field, 8))) >= calendar_.cutoff_day) {
+                 StartsTheCopy(field, calendar_)) {
         counts.copy_start = pos;
       }
       pos += taken;
@@ -346,6 +347,9 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
     }
   } catch (const RunError& e) {
     slot.error = e.number();
+    return;
+  } catch (const std::bad_alloc&) {
+    slot.error = error::OutOfMemory;  // as the run reports it on any thread
     return;
   }
   std::memset(slot.buffer.get() + slot.size, 0, 64);

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "bulletin/bulletin_common.h"
 #include "calendar/calendar.h"
 #include "colour/colour_scheme.h"
 #include "base/run_error.h"
@@ -514,12 +513,7 @@ void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
-void BlockCopyStep(const LogTrimming& state, const LogRecord& record) {
-  if (!Trimming(state)) return;
-  CopyStep(state, record);
-}
-
-void PlainCopyStep(const LogTrimming& state, const LogRecord& record) {
+void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
   CopyStep(state, record);
 }

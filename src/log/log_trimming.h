@@ -173,11 +173,9 @@ void OpenScratchLog(const LogTrimming& state);
 // For a dated record while not copying: starts the copy when the record's
 // day lies within the kept days, so that the record is the first one of it.
 void CopyStartTest(const LogTrimming& state, const LogRecord& record);
-// For a counted Messages record, before it is counted: copies it when
+// For every record, a counted one before it is counted: copies it when
 // copying.
-void BlockCopyStep(const LogTrimming& state, const LogRecord& record);
-// For every record that is not counted: copies it when copying.
-void PlainCopyStep(const LogTrimming& state, const LogRecord& record);
+void CopyRecordStep(const LogTrimming& state, const LogRecord& record);
 // After the last record, while the log is still open on channel 1: when
 // copying, the byte 26 that ended the data and everything behind it are
 // appended to the copy as they stand.

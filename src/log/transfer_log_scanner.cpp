@@ -266,14 +266,14 @@ void TransferLogScanner(const LogScan& state) {
     const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
     if (kind == RecordKind::Counted) {
-      if (trimming) BlockCopyStep(state.trimming, copy);
+      if (trimming) CopyRecordStep(state.trimming, copy);
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
       if (spinner) ProgressSpinner(out, state.clock, spinner_column);
       continue;
     }
     if (trimming) {
       if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
-      PlainCopyStep(state.trimming, copy);
+      CopyRecordStep(state.trimming, copy);
     }
   }
   bytes.ReadThrough(nullptr);
@@ -286,10 +286,7 @@ void TransferLogScanner(const LogScan& state) {
     state.channels.CloseChannel(LogChannel);
   }
 
-  for (std::int32_t i = 1; i <= table.count; ++i) {
-    AddChecked(totals.grand_out_total, table.direction_totals[i][1]);
-    AddChecked(totals.grand_in_total, table.direction_totals[i][2]);
-  }
+  AddGrandTotals(table, totals);
 
   ClearSpinner(out, spinner_column);
   out.ConsoleLineEnd();

@@ -101,4 +101,6 @@ std::string FixedText(std::string_view text, std::int64_t width) {
   return out;
 }
 
+bool IsSkippedBulletinName(std::string_view file_name) { return LeftPart(UpperCase(file_name), 3) == "NUL"; }
+
 }  // namespace xfersum

@@ -31,4 +31,9 @@ inline std::int64_t FindText(std::string_view t, std::string_view u) { return Fi
 std::string FixedText(std::string_view text, std::int64_t width);
 inline bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
 
+// True when a bulletin version is left out: its file name begins with the
+// letters NUL in any case (nul, Nul.ans, NULLS.TXT). Only the first three
+// bytes count, so a name with a drive or a directory before NUL is written.
+bool IsSkippedBulletinName(std::string_view file_name);
+
 }  // namespace xfersum
