@@ -207,6 +207,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   const std::size_t head = pos;
   bool head_known = index.unique();
   bool head_counted = false;  // sums to clear when the head is not taken
+  // The rule is followed as in an exchange that counts; the scan adds the
+  // sums in the category it is in, or not at all.
+  ScanState head_state;
+  head_state.category = 1;
   std::string_view field;
   try {
     for (FieldWalk walk(block, marks.data(), pos);;) {
@@ -214,9 +218,11 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       // The head ends at the first dated record, or where the block's
       // whole fields of the usual form end: a block inside one long
       // exchange is all head.
-      if (taken == 0 || IsDatedRecord(field)) break;
+      if (taken == 0) break;
+      const RecordKind kind = ScanRecord(head_state, field, calendar_);
+      if (kind == RecordKind::Dated) break;
       if (head_known && copy_ && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
-      if (head_known && IsMessagesRecord(field)) {
+      if (head_known && kind == RecordKind::Counted) {
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;
           if (CountOf(field, count)) {
