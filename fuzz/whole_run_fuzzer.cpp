@@ -161,6 +161,19 @@ class WatchedFiles : public FileSystem {
     Allow(name);
     files_.Remove(name);
   }
+  void ProbeWriting(const std::string& name, WriteKind kind) override {
+    Allow(name);
+    files_.ProbeWriting(name, kind);
+  }
+  bool KeptForItsOwner(const std::string& name) override {
+    Allow(name);
+    return files_.KeptForItsOwner(name);
+  }
+  std::optional<std::string> NameInOtherCase(const std::string& name) override {
+    Allow(name);
+    return files_.NameInOtherCase(name);
+  }
+  bool TakesDriveLetters() const override { return files_.TakesDriveLetters(); }
   void Allow(const std::string& name) const {
     if (allowed_.count(name) == 0) Fail("the program named the file \"" + Shown(name) + "\"");
   }
@@ -181,7 +194,9 @@ class WatchedCommands : public CommandInterpreter {
     ran.emplace_back(command, outcome);
     return outcome;
   }
+  CommandOutcome Foresee(const RotationCommand& command) override { return commands_.Foresee(command); }
   bool BuiltIn() const override { return commands_.BuiltIn(); }
+  std::optional<Outside> OutsideInterpreter() const override { return commands_.OutsideInterpreter(); }
 
   std::vector<std::pair<RotationCommand, CommandOutcome>> ran;
 
