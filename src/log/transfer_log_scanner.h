@@ -67,7 +67,7 @@ enum class RecordKind { Dated, Counted, Passed };
 // the category of its exchange; a Messages record while the category is
 // above 0 is counted, at the next place of its run of counted records;
 // every other record, as a dated one, ends such a run.
-inline RecordKind ScanRecord(ScanState& state, std::string_view record, const Calendar& calendar) {
+[[gnu::always_inline]] inline RecordKind ScanRecord(ScanState& state, std::string_view record, const Calendar& calendar) {
   if (IsDatedRecord(record)) {
     state.category = ClassifyTransfer(record, calendar);
     state.after_counted = false;
