@@ -13,7 +13,6 @@ namespace xfersum {
 LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const std::string& log_file,
                     const Calendar& calendar, ConferenceTable& table, bool trimming) {
   LogSurvey survey;
-  if (table.name_index.empty() && table.count > 0) IndexConferenceNames(table);
   reader.OpenForReading(log_file, channel);
   FieldReader::Stream log(reader, channel);
   ByteSource& bytes = log.Bytes();

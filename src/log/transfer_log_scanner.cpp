@@ -120,17 +120,6 @@ int ClassifyTransfer(std::string_view record, const Calendar& calendar) {
   return 0;
 }
 
-std::int32_t FindConference(const ConferenceTable& table, std::string_view name, std::int32_t position) {
-  if (name.size() == 8 && !table.name_index.empty()) {
-    return table.name_index.Find(ConferenceNameIndex::Key(name.data()), position);
-  }
-  if (position >= 1 && position <= table.count && table.names[position] == name) return position;
-  for (std::int32_t i = 1; i <= table.count; ++i) {
-    if (table.names[i] == name) return i;
-  }
-  return 0;
-}
-
 double MessagesValue(std::string_view record) {
   std::int32_t count = 0;
   if (UsualCount(record, count)) return count;
@@ -151,11 +140,7 @@ std::int32_t MessagesCount(std::string_view record) {
 
 std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
                                  std::int32_t block_position, int category) {
-  const std::uint64_t name = PaddedName(record);
-  const std::int32_t i = table.name_index.empty()
-                             ? FindConference(table, std::string_view(reinterpret_cast<const char*>(&name), 8),
-                                              block_position)
-                             : table.name_index.Find(name, block_position);
+  const std::int32_t i = table.name_index.Find(PaddedName(record), block_position);
   if (i == 0) return 0;
   const std::int32_t count = MessagesCount(record);
   AddChecked(table.category_counts[i][category], count);
@@ -201,9 +186,6 @@ void TransferLogScanner(const LogScan& state) {
 
   const std::int32_t spinner_column = static_cast<std::int32_t>(Length(settings.log_file)) + SpinnerOffset;
   totals = TrafficTotals{};
-  // The names phase builds the index; a table whose names were filled
-  // some other way gets it here, once.
-  if (table.name_index.empty() && table.count > 0) IndexConferenceNames(table);
 
   in.OpenForReading(settings.log_file, LogChannel);
   const bool trimming = TrimsTheLog(settings.keep_days);

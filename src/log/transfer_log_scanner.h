@@ -94,12 +94,6 @@ inline std::uint64_t PaddedName(std::string_view record) {
   return ConferenceNameIndex::Key(bytes);
 }
 
-// The conference of an 8-character name: `position` when that conference
-// has the name (a block in list order is matched without a search), else
-// the first conference of the list with the name, else 0. The name index
-// of the table must have been built.
-std::int32_t FindConference(const ConferenceTable& table, std::string_view name, std::int32_t position);
-
 // The usual count: characters 21 to 23 of digits and blanks only, whose
 // value is its digits in order. False for any other (a sign, a point, an
 // exponent, a letter), which NumericValue reads.
@@ -126,9 +120,11 @@ double MessagesValue(std::string_view record);
 
 // Adds the count of a Messages record for its conference to category
 // `category` (1 to 8), to the conference's OUT or IN total and to the
-// category total, and gives the conference. A record of an unknown
-// conference adds nothing and gives 0. A sum beyond the 32-bit range is
-// error 6, never a wrapped value.
+// category total, and gives the conference: the one at `block_position`
+// when it has the record's name, else the first with the name (the name
+// index, which the names phase builds). A record of an unknown conference
+// adds nothing and gives 0. A sum beyond the 32-bit range is error 6,
+// never a wrapped value.
 std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
                                  std::int32_t block_position, int category);
 
