@@ -509,7 +509,7 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   };
   std::string out = "from " + at(counts.start) + " to " + at(counts.end) + ":";
   std::vector<std::string> sums;
-  for (const BlockCounts::Sum& s : counts.sums) {
+  for (const BlockSum& s : counts.sums) {
     sums.push_back(" " + std::to_string(s.conference) + "[" + std::to_string(s.category) + "]=" + std::to_string(s.sum));
   }
   std::sort(sums.begin(), sums.end());

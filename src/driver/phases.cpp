@@ -55,7 +55,7 @@ void ConferenceNamesStep(ProgramState& s) {
   ReadConferenceNames(s.writer, s.reader, s.channels, s.settings.conference_file, s.conferences);
 }
 
-// The scan still takes the whole state.
+// The parts of the state the trimming and the scan work on.
 LogTrimming TrimmingOf(ProgramState& s) {
   return LogTrimming{s.settings,      s.calendar,      s.channels, s.writer,   s.host.files,
                      s.host.commands, s.host.console, s.copying,  s.log_copy, s.log_not_trimmed};

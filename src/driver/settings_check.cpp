@@ -859,8 +859,7 @@ void Outline(Report& r, ProgramState& state, const Findings& f, Foreseen& forese
     return;
   }
   if (f.refusal) {
-    r.Line("    but a run refuses to trim it: \"Log not trimmed: " + UpperCase(s.log_file) + " -- " +
-           *f.refusal + "\"");
+    r.Line("    but a run refuses to trim it: \"" + NotTrimmedText(UpperCase(s.log_file), *f.refusal) + "\"");
   }
   for (const std::string& line : f.failed_command) r.Line(line);
   if (f.command_stop != 0) {

@@ -30,18 +30,7 @@ std::uint64_t Load8(const char* p) {
                                                        std::size_t pos, std::string_view& field) {
   const char* const p = block.data();
   const std::size_t n = block.size();
-  std::size_t begin = pos;
-  for (;;) {
-    if (begin + 8 > n) {
-      while (begin < n && p[begin] == ' ') ++begin;
-      break;
-    }
-    if (const std::uint64_t others = Load8(p + begin) ^ Blanks; others != 0) {
-      begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
-      break;
-    }
-    begin += 8;
-  }
+  const std::size_t begin = pos + LeadingBlanks(block.substr(pos));
   if (begin == n || p[begin] == '"' || p[begin] == '\t') return 0;
   std::size_t word = begin / 64;
   std::uint64_t m = marks[word] & (~std::uint64_t{0} << (begin % 64));
@@ -52,22 +41,12 @@ std::uint64_t Load8(const char* p) {
       m = marks[word];
     }
     stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
-    if (stop >= n || p[stop] == EndOfData) return 0;  // the data end before the field's end
+    if (p[stop] == EndOfData) return 0;  // the data end before the field's end
     if (IsUnquotedStop(p[stop])) break;
-    m &= m - 1;  // a tab or another control byte, marked but no stop
+    m &= m - 1;  // a quote, a tab or another control byte, marked but no stop
   }
-  if (stop - begin > MaxFieldLength) return 0;
-  std::size_t next = stop + 1;
-  if (p[stop] == '\r') {
-    if (next == n) return 0;
-    if (p[next] == '\n') ++next;
-  } else if (p[stop] != ',') {
-    return 0;  // a NUL or an LF, which do not end the field
-  }
-  std::size_t end = stop;
-  while (end > begin && p[end - 1] == ' ') --end;
-  field = std::string_view(p + begin, end - begin);
-  return next - pos;
+  const std::size_t next = FinishUsualField(block, begin, stop, field);
+  return next == 0 ? 0 : next - pos;
 }
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
@@ -308,10 +287,7 @@ CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned
                                const BlockCounter& counter, std::int32_t conferences)
     : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
-  for (std::size_t k = 0; k < slots; ++k) {
-    slots_.push_back(std::make_unique<Slot>());
-
-  }
+  for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());
   scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
 }
 

@@ -56,8 +56,7 @@ struct BlockCounts {
   std::size_t end = 0;
   ScanState end_state;       // the scan's state at `end`
   // The sums the records add, by conference and category.
-  using Sum = BlockSum;
-  std::vector<Sum> sums;
+  std::vector<BlockSum> sums;
   // For a log copy, which takes the counts only for records copied as the
   // bytes they were read from (CopiedAsRead): the place of the first dated
   // record of the kept days, or None.

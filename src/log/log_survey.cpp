@@ -57,7 +57,7 @@ LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const 
     if (copying) {
       ++survey.kept;
     } else if (!survey.drops_kept_lines) {
-      const LogRecord left_out{record, raw.bytes, raw.begin, raw.size, raw.complete};
+      const LogRecord left_out(record, raw);
       survey.drops_kept_lines = HidesKeptLines(left_out, calendar, &bytes.File());
     }
   }

@@ -25,13 +25,6 @@ constexpr int ScratchChannel = 2;
 
 bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
-bool BeginsWith(std::string_view text, std::string_view head) { return text.starts_with(head); }
-
-// The same for a head of fixed length, which is compared as words.
-template <std::size_t N>
-bool BeginsWithText(std::string_view text, const char (&head)[N]) {
-  return text.size() >= N - 1 && std::memcmp(text.data(), head, N - 1) == 0;
-}
 
 // A read that ended by consuming a line end: CR LF, or a lone CR. (Asked
 // of every record, so the bytes are looked at directly.)
@@ -49,10 +42,10 @@ bool EndsInCrLf(std::string_view raw) {
 // or a line feed of its own) would lose bytes that way.
 bool IsUsualLine(const LogRecord& record, bool at_line_start) {
   if (!at_line_start) return false;
-  if (BeginsWith(record.field, "\"")) return false;
+  if (record.field.starts_with('"')) return false;
   std::string_view rest = record.raw;
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-  if (!BeginsWith(rest, record.field)) return false;
+  if (!rest.starts_with(record.field)) return false;
   rest.remove_prefix(record.field.size());
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   return rest.empty() || rest == "\r" || rest == "\r\n";
@@ -469,8 +462,7 @@ bool HoldsSentOrRequested(std::string_view record) {
 
 std::int64_t Indentation(std::string_view record) {
   if (HoldsSentOrRequested(record)) return 7;
-  if (BeginsWithText(record, "Messages") || BeginsWithText(record, "File Received") ||
-      BeginsWithText(record, "ERROR :")) {
+  if (record.starts_with("Messages") || record.starts_with("File Received") || record.starts_with("ERROR :")) {
     return 6;
   }
   return 0;
@@ -494,7 +486,6 @@ void OpenScratchLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
   LogCopy& copy = state.copy;
   copy = LogCopy{};
-  copy.directory = LogDirectory(state.settings.log_file);
   copy.scratch_name = ScratchLogPath(state.settings.log_file);
   FileSystem& files = state.files;
   if (CheckScratchName(files, copy.scratch_name, state.settings.log_file) != NameKind::Missing) {

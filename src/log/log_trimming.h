@@ -29,6 +29,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "text/channels.h"
+#include "text/field_reader.h"
 #include "text/formatted_writer.h"
 
 namespace xfersum {
@@ -38,6 +39,10 @@ namespace xfersum {
 // reader consumed for it (its terminator included), `size` bytes from
 // `begin` in the log; `raw` holds them when `complete`.
 struct LogRecord {
+  LogRecord(std::string_view field_read, std::string_view raw_bytes) : field(field_read), raw(raw_bytes) {}
+  LogRecord(std::string_view field_read, const FieldReader::Consumed& consumed)
+      : field(field_read), raw(consumed.bytes), begin(consumed.begin), size(consumed.size),
+        complete(consumed.complete) {}
   std::string_view field;
   std::string_view raw;
   std::uint64_t begin = 0;
@@ -48,7 +53,6 @@ struct LogRecord {
 // Copy state beyond the `copying` flag of the program state.
 struct LogCopy {
   bool at_line_start = true;   // the next record begins a line of the log
-  std::string directory;       // the log directory, its separator included
   std::string scratch_name;    // the directory followed by "SCRATCH.LOG"
   bool scratch_open = false;   // the scratch log is the run's, and open
   FileIdentity scratch;        // the scratch log's file

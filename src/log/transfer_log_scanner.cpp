@@ -78,30 +78,28 @@ bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
 bool AddBlockCounts(const std::vector<BlockSum>& sums, int category, ConferenceTable& table,
                     TrafficTotals& totals, std::vector<std::int64_t>& directions) {
   const auto category_of = [category](const BlockSum& s) { return category > 0 ? category : s.category; };
+  // OUT (1) for an odd category, IN (2) for an even one.
+  const auto direction_of = [](int c) { return c % 2 == 1 ? 1 : 2; };
+  // The sums by conference and direction, while they are checked.
+  const auto direction_sum = [&](const BlockSum& s) -> std::int64_t& {
+    return directions[2 * static_cast<std::size_t>(s.conference) + (direction_of(category_of(s)) - 1)];
+  };
   std::int64_t category_sums[9] = {};
   bool fits = true;
-  for (const BlockCounts::Sum& sum_of : sums) {
-    BlockSum s = sum_of;
-    s.category = category_of(sum_of);
-    fits &= FitsInCount(table.category_counts[s.conference][s.category] + s.sum);
-    category_sums[s.category] += s.sum;
-    directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)] += s.sum;
+  for (const BlockSum& s : sums) {
+    fits &= FitsInCount(table.category_counts[s.conference][category_of(s)] + s.sum);
+    category_sums[category_of(s)] += s.sum;
+    direction_sum(s) += s.sum;
   }
-  for (const BlockCounts::Sum& sum_of : sums) {
-    BlockSum s = sum_of;
-    s.category = category_of(sum_of);
-    const int direction = s.category % 2 == 1 ? 1 : 2;
-    std::int64_t& sum = directions[2 * static_cast<std::size_t>(s.conference) + (s.category % 2)];
-    fits &= FitsInCount(table.direction_totals[s.conference][direction] + sum);
-    sum = 0;
+  for (const BlockSum& s : sums) {
+    fits &= FitsInCount(table.direction_totals[s.conference][direction_of(category_of(s))] + direction_sum(s));
+    direction_sum(s) = 0;
   }
   for (int c = 1; c <= 8; ++c) fits &= FitsInCount(totals.CategoryTotals[c] + category_sums[c]);
   if (!fits) return false;
-  for (const BlockCounts::Sum& sum_of : sums) {
-    BlockSum s = sum_of;
-    s.category = category_of(sum_of);
-    table.category_counts[s.conference][s.category] += static_cast<std::int32_t>(s.sum);
-    table.direction_totals[s.conference][s.category % 2 == 1 ? 1 : 2] += static_cast<std::int32_t>(s.sum);
+  for (const BlockSum& s : sums) {
+    table.category_counts[s.conference][category_of(s)] += static_cast<std::int32_t>(s.sum);
+    table.direction_totals[s.conference][direction_of(category_of(s))] += static_cast<std::int32_t>(s.sum);
   }
   for (int c = 1; c <= 8; ++c) totals.CategoryTotals[c] += static_cast<std::int32_t>(category_sums[c]);
   return true;
@@ -245,7 +243,7 @@ void TransferLogScanner(const LogScan& state) {
       }
     }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
-    const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
+    const LogRecord copy(record, raw);
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
     if (kind == RecordKind::Counted) {
       if (trimming) CopyRecordStep(state.trimming, copy);

@@ -23,12 +23,12 @@ inline constexpr std::size_t MaxFieldLength = 32766;
 // its end, or 0 for any other field (one that runs on past the window,
 // begins with a quote or a tab, holds a NUL or an LF, is too long, or ends
 // in a CR at the end of the window), which the full rules must read.
-[[gnu::always_inline]] inline std::size_t InlineUsualField(std::string_view window, std::string_view& field) {
-  const std::size_t begin = LeadingBlanks(window);
-  if (begin == window.size() || window[begin] == '"' || window[begin] == '\t') return 0;
-  // Blanks are no stop, so the search can start behind them.
-  const std::size_t stop =
-      begin + FindUnquotedStop(std::string_view(window.data() + begin, window.size() - begin));
+// The usual field's end, once its first byte after the blanks (`begin`)
+// and its first stop byte (`stop`, a comma, CR, LF or NUL, or the window's
+// size where there is none) are found: the number of bytes up to the end
+// of the field's end, the field, or 0.
+[[gnu::always_inline]] inline std::size_t FinishUsualField(std::string_view window, std::size_t begin,
+                                                           std::size_t stop, std::string_view& field) {
   if (stop == window.size() || stop - begin > MaxFieldLength) return 0;
   std::size_t next = stop + 1;
   if (window[stop] == '\r') {
@@ -41,6 +41,15 @@ inline constexpr std::size_t MaxFieldLength = 32766;
   while (end > begin && window[end - 1] == ' ') --end;
   field = std::string_view(window.data() + begin, end - begin);
   return next;
+}
+
+[[gnu::always_inline]] inline std::size_t InlineUsualField(std::string_view window, std::string_view& field) {
+  const std::size_t begin = LeadingBlanks(window);
+  if (begin == window.size() || window[begin] == '"' || window[begin] == '\t') return 0;
+  // Blanks are no stop, so the search can start behind them.
+  const std::size_t stop =
+      begin + FindUnquotedStop(std::string_view(window.data() + begin, window.size() - begin));
+  return FinishUsualField(window, begin, stop, field);
 }
 // The same, left to the compiler to inline or not; the loops over a whole
 // log (Stream::Next, the counting of blocks ahead) take it always inline.
