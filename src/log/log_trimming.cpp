@@ -104,13 +104,18 @@ void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
   state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
 }
 
+// The log's bytes from `begin`, `size` of them or up to its end, into the
+// copy as they stand; gives the offset reached.
+std::uint64_t CopyLogBytes(const LogTrimming& state, std::uint64_t begin, std::uint64_t size) {
+  return ReadBack(state, begin, size, [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+}
+
 void CopyRecord(const LogTrimming& state, const LogRecord& record) {
   // A line end held back is written once anything follows it.
   SettlePendingLineEnd(state, false);
   if (!record.complete) {
     // Too long to hold (a run of NUL bytes): as it stands, from the log.
-    ReadBack(state, record.begin, record.size,
-             [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+    CopyLogBytes(state, record.begin, record.size);
     return;
   }
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
@@ -302,12 +307,7 @@ bool CheckOutsideOutcome(const LogTrimming& state) {
         // The mailer's new log: its records go behind the previous log's.
         const std::unique_ptr<InputFile> fresh = files.OpenForReading(log_file);
         const std::unique_ptr<OutputFile> previous = files.OpenForAppending(old_log);
-        std::string piece(1 << 16, '\0');
-        std::uint64_t at = 0;
-        while (const std::size_t got = fresh->ReadAt(piece.data(), piece.size(), at)) {
-          previous->Write(piece.data(), got);
-          at += got;
-        }
+        ReadBack(*fresh, 0, ToTheEnd, [&](std::string_view bytes) { previous->Write(bytes.data(), bytes.size()); });
         previous->Sync();
         previous->Close();
       }
@@ -521,8 +521,7 @@ void EndOfLogCopy(const LogTrimming& state) {
   // hold (the first begins right after the byte 26).
   if (state.copying) {
     SettlePendingLineEnd(state, false);
-    copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd,
-                               [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+    copy.carried_to = CopyLogBytes(state, copy.carried_to, ToTheEnd);
   } else {
     const LeftOutTail tail = ReadLeftOutTail(log.File(), copy.carried_to, state.calendar);
     copy.carried_to = tail.end;
