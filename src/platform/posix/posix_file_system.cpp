@@ -268,20 +268,12 @@ bool DirectoryIgnoresCase(const std::string& directory) {
   return ignores;
 }
 
-std::string DirectoryPart(const std::string& absolute) {
-  const std::size_t slash = absolute.find_last_of('/');
-  return slash == 0 ? "/" : absolute.substr(0, slash);
-}
-
 }  // namespace
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   // One name, however it is spelled (also of a file not there yet), or two
   // names of one existing file.
-  if (SameEntry(a, b)) return true;
-  const std::optional<FileIdentity> a_file = IdentityOf(a);
-  const std::optional<FileIdentity> b_file = IdentityOf(b);
-  return a_file && b_file && *a_file == *b_file;
+  return SameEntry(a, b) || SameIdentity(HostName(a), HostName(b));
 }
 
 bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
@@ -296,8 +288,8 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   // One directory, perhaps reached by two paths (a link to it), and one
   // name in it, perhaps spelled in another case where its names ignore
   // case. Two hard links of a file are two entries.
-  const std::string a_dir = DirectoryPart(first);
-  const std::string b_dir = DirectoryPart(second);
+  const std::string a_dir = DirectoryOf(first);
+  const std::string b_dir = DirectoryOf(second);
   if (!SameIdentity(a_dir, b_dir)) return false;
   return a_base == b_base || DirectoryIgnoresCase(a_dir);
 }
