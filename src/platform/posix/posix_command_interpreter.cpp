@@ -18,6 +18,7 @@
 
 #include "base/run_error.h"
 #include "platform/posix/host_name.h"
+#include "platform/posix/posix_io.h"
 #include "platform/posix/posix_removal.h"
 
 extern char** environ;
@@ -32,20 +33,13 @@ CommandOutcome Failed(int failure) { return CommandOutcome{false, std::strerror(
 // rotation then would leave no file under the log's name: the sync is
 // done where it can be, and nothing more.
 void SyncDirectory(const std::string& directory) {
-  int fd;
-  do {
-    fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-bool Holds(const std::string& name, const FileIdentity& file) {
-  struct stat info {};
-  return ::stat(name.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == file.device &&
-         static_cast<std::uint64_t>(info.st_ino) == file.inode;
-}
+bool Holds(const std::string& name, const FileIdentity& file) { return IdentityOfHostName(name) == file; }
 
 CommandOutcome DeleteIfExists(const RotationCommand& command) {
   if (::unlink(HostName(command.source).c_str()) == 0) return {};
@@ -53,14 +47,6 @@ CommandOutcome DeleteIfExists(const RotationCommand& command) {
   // exist, is what the command asks for.
   if (errno == ENOENT || errno == ENOTDIR) return {};
   return Failed(errno);
-}
-
-int OpenRetrying(const std::string& name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // A copy of `source` made under `target`, which must not exist, and
@@ -77,31 +63,11 @@ int CopyExclusive(const std::string& source, const std::string& target) {
   }
   int failure = 0;
   std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure = errno;
-      break;
-    }
-    if (got == 0) break;
-    const char* data = buffer.data();
-    std::size_t left = static_cast<std::size_t>(got);
-    while (left > 0 && failure == 0) {
-      const ssize_t done = ::write(out, data, left);
-      if (done > 0) {
-        data += done;
-        left -= static_cast<std::size_t>(done);
-      } else if (done == 0) {
-        failure = ENOSPC;
-      } else if (errno != EINTR) {
-        failure = errno;
-      }
-    }
-    if (failure != 0) break;
+  for (long got; failure == 0 && (got = ReadRetrying(in, buffer.data(), buffer.size())) != 0;) {
+    failure = got < 0 ? static_cast<int>(-got) : WriteRetrying(out, buffer.data(), static_cast<std::size_t>(got));
   }
   if (failure == 0 && ::fsync(out) != 0) failure = errno;
-  if (::close(out) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (const int closing = CloseOnce(out); failure == 0) failure = closing;
   ::close(in);
   if (failure != 0) ::unlink(target.c_str());
   return failure;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix/host_name.h"
+#include "platform/posix/posix_io.h"
 #include "platform/posix/posix_removal.h"
 #include "base/run_error.h"
 
@@ -58,31 +59,10 @@ bool IsAccessRefused(int failure) {
   throw RunError(error::DeviceIoError);
 }
 
-int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(host_name.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-FileIdentity IdentityFromStat(const struct stat& info) {
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 // A read that failed: the device (EIO), or anything else that means the
 // file cannot be read.
 [[noreturn]] void ThrowReadFailure(int failure) {
   throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
-}
-
-// Bytes read from the descriptor, 0 at the end of the file, or -errno.
-long ReadRetrying(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -static_cast<long>(errno);
-  }
 }
 
 long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
@@ -119,23 +99,6 @@ class PosixInputFile : public InputFile {
   FileIdentity identity_;
 };
 
-// Writes all the bytes: 0, or the errno of the failure (a write that
-// takes nothing is a full disk).
-int WriteRetrying(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done > 0) {
-      data += done;
-      size -= static_cast<std::size_t>(done);
-    } else if (done == 0) {
-      return ENOSPC;
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
-
 // Forces the written bytes to the disk: 0, or the errno of the failure. A
 // device or pipe (the NUL device among them) has nothing to force out.
 int SyncData(int fd) {
@@ -164,9 +127,8 @@ class PosixOutputFile : public OutputFile {
   void Close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
-    fd_ = -1;  // released whatever close reports, EINTR included
-    if (::close(fd) == 0 || errno == EINTR) return;
-    ThrowWriteFailure(errno);
+    fd_ = -1;  // released whatever close reports
+    if (const int failure = CloseOnce(fd); failure != 0) ThrowWriteFailure(failure);
   }
 
   FileIdentity Identity() const override { return identity_; }
@@ -182,7 +144,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
   const std::string host_name = HostName(name);
   // Not blocking at the open, so that a FIFO without a writer cannot hang
   // the run before it is found not to be a regular file.
-  const int fd = OpenRetrying(host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenRetrying(host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ThrowOpenForReading(errno, host_name);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -200,7 +162,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
 namespace {
 
 std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
-  const int fd = OpenRetrying(HostName(name), flags | O_CLOEXEC, 0666);
+  const int fd = OpenRetrying(HostName(name), flags, 0666);
   if (fd < 0) ThrowOpenForWriting(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -252,9 +214,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::OpenForAppending(const std::string&
 }
 
 std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {
-  struct stat info {};
-  if (::stat(HostName(name).c_str(), &info) != 0) return std::nullopt;
-  return IdentityFromStat(info);
+  return IdentityOfHostName(HostName(name));
 }
 
 NameKind PosixFileSystem::KindOf(const std::string& name) {
@@ -286,10 +246,8 @@ std::string SwappedCase(const std::string& name) {
 }
 
 bool SameIdentity(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const std::optional<FileIdentity> first = IdentityOfHostName(a);
+  return first && first == IdentityOfHostName(b);
 }
 
 // Whether a directory's names ignore letter case (FAT, a folded ext4 or
@@ -310,20 +268,12 @@ bool DirectoryIgnoresCase(const std::string& directory) {
   return ignores;
 }
 
-std::string DirectoryPart(const std::string& absolute) {
-  const std::size_t slash = absolute.find_last_of('/');
-  return slash == 0 ? "/" : absolute.substr(0, slash);
-}
-
 }  // namespace
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
   // One name, however it is spelled (also of a file not there yet), or two
   // names of one existing file.
-  if (SameEntry(a, b)) return true;
-  const std::optional<FileIdentity> a_file = IdentityOf(a);
-  const std::optional<FileIdentity> b_file = IdentityOf(b);
-  return a_file && b_file && *a_file == *b_file;
+  return SameEntry(a, b) || SameIdentity(HostName(a), HostName(b));
 }
 
 bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
@@ -338,8 +288,8 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   // One directory, perhaps reached by two paths (a link to it), and one
   // name in it, perhaps spelled in another case where its names ignore
   // case. Two hard links of a file are two entries.
-  const std::string a_dir = DirectoryPart(first);
-  const std::string b_dir = DirectoryPart(second);
+  const std::string a_dir = DirectoryOf(first);
+  const std::string b_dir = DirectoryOf(second);
   if (!SameIdentity(a_dir, b_dir)) return false;
   return a_base == b_base || DirectoryIgnoresCase(a_dir);
 }

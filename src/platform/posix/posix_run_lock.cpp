@@ -14,21 +14,12 @@
 
 #include "base/run_error.h"
 #include "platform/posix/host_name.h"
+#include "platform/posix/posix_io.h"
 
 namespace xfersum {
 namespace {
 
 constexpr std::chrono::milliseconds RetryInterval{50};
-
-// A descriptor of the directory, or -1 when it cannot be opened.
-int OpenDirectory(const std::string& name) {
-  const std::string host = name.empty() ? std::string(".") : HostName(name);
-  int fd = -1;
-  do {
-    fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 enum class Attempt { Held, HeldByAnother, NoLocks };
 
@@ -59,7 +50,7 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
   held_.reserve(held_.size() + directories.size());
   const std::size_t first = held_.size();
   for (const std::string& name : directories) {
-    const int fd = OpenDirectory(name);
+    const int fd = OpenRetrying(name.empty() ? std::string(".") : HostName(name), O_RDONLY | O_DIRECTORY);
     if (fd < 0) continue;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
