@@ -137,26 +137,28 @@ struct WholeRun {
   std::vector<Syscall> kill_points;
 };
 
-const WholeRun& TracedWholeRun() {
-  static const WholeRun whole = [] {
-    WholeRun run;
-    Board board;
-    Lay(board);
-    TracedRun traced(board.dir.path());
-    run.status = traced.Wait();
-    run.log = ReadFile(board.Log());
-    run.old_log = ReadFile(board.OldLog());
-    run.scratch_left = FileExists(board.Scratch());
-    run.trace = traced.ReadTrace();
-    const RotationInTrace rotation = FindRotation(board, run.trace);
-    for (std::size_t i = rotation.scan_end; i <= rotation.last; ++i) {
-      const Syscall& call = run.trace.calls[i];
-      if (testing::ChangesOrReadsFiles(call.name) && testing::InLogDirectory(board, call)) {
-        run.kill_points.push_back(call);
-      }
+WholeRun TraceWholeRun() {
+  WholeRun run;
+  Board board;
+  Lay(board);
+  TracedRun traced(board.dir.path());
+  run.status = traced.Wait();
+  run.log = ReadFile(board.Log());
+  run.old_log = ReadFile(board.OldLog());
+  run.scratch_left = FileExists(board.Scratch());
+  run.trace = traced.ReadTrace();
+  const RotationInTrace rotation = FindRotation(board, run.trace);
+  for (std::size_t i = rotation.scan_end; i <= rotation.last; ++i) {
+    const Syscall& call = run.trace.calls[i];
+    if (testing::ChangesOrReadsFiles(call.name) && testing::InLogDirectory(board, call)) {
+      run.kill_points.push_back(call);
     }
-    return run;
-  }();
+  }
+  return run;
+}
+
+const WholeRun& TracedWholeRun() {
+  static const WholeRun whole = TraceWholeRun();
   return whole;
 }
 
@@ -180,6 +182,24 @@ TEST(RotationKill, TheWholeRunShowsTheCallsToKillAt) {
   EXPECT_TRUE(renames_scratch);
 }
 
+// The call of `trace` that stands where `call` stands in `reference`: the
+// same thread's call of the same name and arguments, as many of those
+// before it; or nothing.
+std::optional<Syscall> SameCallIn(const Trace& trace, const Trace& reference, const Syscall& call) {
+  const auto alike = [&](const Syscall& c) {
+    return c.thread == call.thread && c.name == call.name && c.arguments == call.arguments;
+  };
+  std::size_t before = 0;
+  for (const Syscall& c : reference.calls) {
+    if (c.name == call.name && c.thread == call.thread && c.nth == call.nth) break;
+    before += alike(c);
+  }
+  for (const Syscall& c : trace.calls) {
+    if (alike(c) && before-- == 0) return c;
+  }
+  return std::nullopt;
+}
+
 // The checks of one kill point.
 void KillAndRecover(const Syscall& call, When when) {
   const std::string name = Named(when, call);
@@ -187,12 +207,19 @@ void KillAndRecover(const Syscall& call, When when) {
   // then on a busy machine (another process's lock met, a clock file of
   // the preloaded library found), which moves the call a count names: a
   // kill that landed elsewhere is made again on a board laid afresh.
+  // Where three kills landed elsewhere, the runs make one call more or
+  // fewer now than the traced run did: the call is found again in a run
+  // traced afresh.
   std::optional<Board> laid;
   std::string landed;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  Syscall target = call;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    if (attempt == 3) {
+      if (const auto again = SameCallIn(TraceWholeRun().trace, TracedWholeRun().trace, call)) target = *again;
+    }
     laid.emplace();
     Lay(*laid);
-    landed = KillAt(laid->dir.path(), call, when);
+    landed = KillAt(laid->dir.path(), target, when);
     if (landed.empty()) break;
   }
   EXPECT_EQ(landed, "") << "case: " << name;
