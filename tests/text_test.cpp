@@ -442,18 +442,20 @@ TEST(ByteSearch, BothFormsFollowTheByteRule) {
           ASSERT_EQ(portable::FindUnquotedStop(view), first_stop(view));
           ASSERT_EQ(LeadingBlanks(view), leading_blanks(view));
           ASSERT_EQ(portable::LeadingBlanks(view), leading_blanks(view));
+          // The marks answer where the data end: the first byte 26.
+          const std::size_t data_end = std::min(view.find('\x1a'), view.size());
           std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
-          MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(MarkUnquotedStops(view, words.data()), data_end);
           ASSERT_EQ(words, marked(view));
           words.assign(words.size(), ~std::uint64_t{0});
-          portable::MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(portable::MarkUnquotedStops(view, words.data()), data_end);
           ASSERT_EQ(words, marked(view));
           words.assign(words.size(), ~std::uint64_t{0});
-          sse2::MarkUnquotedStops(view, words.data());
+          ASSERT_EQ(sse2::MarkUnquotedStops(view, words.data()), data_end);
           ASSERT_EQ(words, marked(view));
           if (HasAvx2()) {
             words.assign(words.size(), ~std::uint64_t{0});
-            avx2::MarkUnquotedStops(view, words.data());
+            ASSERT_EQ(avx2::MarkUnquotedStops(view, words.data()), data_end);
             ASSERT_EQ(words, marked(view));
           }
         }

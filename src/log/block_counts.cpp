@@ -154,16 +154,23 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   // counts only where it finds one there (and never behind a byte 26,
   // where the data end: no field ends past one).
   const std::size_t line_end = block.find("\r\n");
-  if (line_end == std::string_view::npos) return;
-  std::size_t pos = line_end + 2;
   std::vector<std::uint64_t>& marks = scratch.marks;
-  try {
-    marks.resize(block.size() / 64 + 1);
-  } catch (...) {
+  bool marked = line_end != std::string_view::npos;
+  if (marked) {
+    try {
+      marks.resize(block.size() / 64 + 1);
+    } catch (...) {
+      marked = false;
+    }
+  }
+  if (!marked) {
+    // No counts, but the end of the data all the same.
+    counts.data_end = FindByte(block, EndOfData);
     return;
   }
+  std::size_t pos = line_end + 2;
   marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
-  MarkUnquotedStops(block, marks.data());
+  counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t places = scratch.sums.size();
   const auto clear = [&] { std::fill(sums, sums + places, 0); };
@@ -335,9 +342,12 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
     return;
   }
   std::memset(slot.buffer.get() + slot.size, 0, 64);
+  const std::string_view block(slot.buffer.get(), slot.size);
   // Without a scratch table (no memory for one) the block goes uncounted.
-  if (slot.size > 0 && scratch != nullptr) {
-    counter_.Count(std::string_view(slot.buffer.get(), slot.size), *scratch, slot.counts);
+  if (scratch != nullptr) {
+    counter_.Count(block, *scratch, slot.counts);
+  } else {
+    slot.counts.data_end = FindByte(block, EndOfData);
   }
 }
 
@@ -368,11 +378,11 @@ void CountingReader::Work() {
       slot->ready = true;
       if ((slot->size < block_size_ || slot->error != 0) && index < last_) last_ = index;
     }
-    read_.notify_all();
+    read_.notify_one();
   }
 }
 
-std::string_view CountingReader::NextBlock() {
+BlockSupply::Block CountingReader::NextBlock() {
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   if (workers_.empty()) {
     if (taken_ > last_) return {};
@@ -381,7 +391,7 @@ std::string_view CountingReader::NextBlock() {
     if (slot.error != 0) throw RunError(slot.error);
     if (slot.size < block_size_) last_ = taken_;
     ++taken_;
-    return std::string_view(slot.buffer.get(), slot.size);
+    return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
   }
   Slot* slot = nullptr;
   {
@@ -397,8 +407,8 @@ std::string_view CountingReader::NextBlock() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++taken_;
   }
-  freed_.notify_all();
-  return std::string_view(slot->buffer.get(), slot->size);
+  freed_.notify_one();
+  return Block{std::string_view(slot->buffer.get(), slot->size), slot->counts.data_end};
 }
 
 const BlockCounts& CountingReader::Counts() const {

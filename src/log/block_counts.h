@@ -61,6 +61,8 @@ struct BlockCounts {
   // bytes they were read from (CopiedAsRead): the place of the first dated
   // record of the kept days, or None.
   std::size_t copy_start = None;
+  // Where the data end in the block: its first byte 26, or its size.
+  std::size_t data_end = 0;
 };
 
 class BlockCounter {
@@ -80,8 +82,8 @@ class BlockCounter {
     std::vector<std::uint64_t> marks;
   };
   // The counts of `block` (its bytes up to the first byte 26), from its
-  // first dated record at the start of a line on. The block stands in a
-  // buffer with at least eight more bytes behind it.
+  // first dated record at the start of a line on, and where its data end.
+  // The block stands in a buffer with at least eight more bytes behind it.
   void Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const;
 
  private:
@@ -102,7 +104,7 @@ class CountingReader : public BlockSupply {
   CountingReader(const CountingReader&) = delete;
   CountingReader& operator=(const CountingReader&) = delete;
 
-  std::string_view NextBlock() override;
+  Block NextBlock() override;
   // The counts of the block NextBlock gave last.
   const BlockCounts& Counts() const;
 

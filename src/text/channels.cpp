@@ -17,9 +17,11 @@ ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
       block_size_(block_size == 0 ? 1 : block_size),
       file_blocks_(*file_, block_size_) {}
 
-std::string_view ByteSource::FileBlocks::NextBlock() {
+BlockSupply::Block ByteSource::FileBlocks::NextBlock() {
   if (!buffer_) buffer_.reset(new char[size_]);
-  return std::string_view(buffer_.get(), file_.Read(buffer_.get(), size_));
+  const std::string_view bytes(buffer_.get(), file_.Read(buffer_.get(), size_));
+  const std::size_t end = bytes.find(EndOfData);
+  return Block{bytes, end == std::string_view::npos ? bytes.size() : end};
 }
 
 bool ByteSource::Fill() {
@@ -32,14 +34,14 @@ bool ByteSource::Fill() {
   block_start_ += raw_len_;
   pos_ = 0;
   len_ = 0;
-  block_ = supply_ != nullptr ? supply_->NextBlock() : file_blocks_.NextBlock();
+  const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : file_blocks_.NextBlock();
+  block_ = block.bytes;
   raw_len_ = block_.size();
   if (raw_len_ == 0) {
     physical_end_ = true;
     return false;
   }
-  const void* mark = std::memchr(block_.data(), EndOfData, raw_len_);
-  len_ = mark == nullptr ? raw_len_ : static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
+  len_ = block.data_end;
   data_ended_ = len_ < raw_len_;
   return len_ > 0;
 }

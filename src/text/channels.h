@@ -23,10 +23,15 @@ inline constexpr std::size_t WriteBufferSize = 1 << 16;
 // counting) puts itself in between.
 class BlockSupply {
  public:
+  // Bytes of the file, good until the next call, and where the data end
+  // in them: at the first byte 26, or at their end.
+  struct Block {
+    std::string_view bytes;
+    std::size_t data_end;
+  };
   virtual ~BlockSupply() = default;
-  // The next bytes of the file, good until the next call; empty only at
-  // the physical end.
-  virtual std::string_view NextBlock() = 0;
+  // The next bytes of the file; empty only at the physical end.
+  virtual Block NextBlock() = 0;
 };
 
 // The bytes of a file open for reading, a block at a time. The data end at
@@ -101,7 +106,7 @@ class ByteSource {
   class FileBlocks : public BlockSupply {
    public:
     FileBlocks(InputFile& file, std::size_t size) : file_(file), size_(size) {}
-    std::string_view NextBlock() override;
+    Block NextBlock() override;
 
    private:
     InputFile& file_;
