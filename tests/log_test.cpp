@@ -727,26 +727,55 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   }
 }
 
-// Counts near the top of the range: 2385 counts "9E5" (read by the full
-// rules) bring category 7 to 2,146,500,000, then counts of 999 follow in
-// blocks that are counted ahead. 983,647 are left below 2^31, so the 985th
-// of them overflows: the scan stops there, with the 984 before it added,
-// trimming or not.
+// Counts near the top of the range, read by the full rules ("9E5"), then
+// counts of 999 in blocks that are counted ahead, until a sum would leave
+// the 32-bit range. The scan stops at the record where that happens, with
+// every record before it added once, trimming or not: a block whose sums
+// do not fit adds nothing, also where some of its sums would fit. (The
+// record that overflows has added to the sums it adds to first: its
+// conference's category, then its OUT or IN total, then the category's.)
 TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
-  std::vector<std::string> lines = {Dated("07-05-91", "Export")};
-  for (int k = 0; k < 2385; ++k) lines.push_back(Msgs("9E5", "GENERAL "));
-  for (int k = 0; k < 1200; ++k) lines.push_back(Msgs("999", "GENERAL "));
-  const std::string log = CrLf(lines);
-  for (const std::size_t block : {61, 4096, 1 << 16}) {
-    for (const bool trimming : {false, true}) {
-      Board b;
-      b.state.channels.set_read_block_size(block);
-      b.state.counting_threads = 2;
-      if (trimming) Trim(b);
-      const ScanResult r = Scan(b, log);
-      EXPECT_EQ(r.error, error::Overflow) << "blocks of " << block << ", trimming " << trimming;
-      EXPECT_EQ(r.dump, "1[7]=2147483016 | T7=2147483016 | out 0 in 0")
-          << "blocks of " << block << ", trimming " << trimming;
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string expected;
+  };
+  const auto repeated = [](std::vector<std::string> lines, int times, const std::vector<std::string>& more) {
+    for (int k = 0; k < times; ++k) lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const std::string today_out = Dated("07-05-91", "Export");
+  const std::string nines = Msgs("9E5", "GENERAL ");
+  const std::string general = Msgs("999", "GENERAL ");
+  const std::string sysops = Msgs("999", "SYSOPS  ");
+  const std::string sysops_nines = Msgs("9E5", "SYSOPS  ");
+  // 2,146,500,000 leaves 983,647 below 2^31: 984 counts of 999 fit.
+  const Case cases[] = {
+      {"one conference: its count and the category total overflow at the 985th count",
+       repeated(repeated({today_out}, 2385, {nines}), 1200, {general}),
+       "1[7]=2147483016 | T7=2147483016 | out 0 in 0"},
+      {"two conferences: the category total overflows at the 985th count, a GENERAL one",
+       repeated(repeated(repeated({today_out}, 1193, {nines}), 1192, {sysops_nines}), 1200, {general, sysops}),
+       "1[7]=1074192507 2[7]=1073291508 | T7=2147483016 | out 0 in 0"},
+      // 1,073,700,000 of yesterday's and 1,072,800,000 of today's export.
+      {"SYSOPS's OUT total overflows at its 985th count, behind 985 of GENERAL",
+       repeated(repeated(repeated(repeated({Dated("07-04-91", "Export")}, 1193, {sysops_nines}), 1, {today_out}),
+                         1192, {sysops_nines}),
+                1200, {general, sysops}),
+       "1[7]=984015 2[5]=1073700000 2[7]=1073784015 (totals of 2 wrong) | T5=1073700000 T7=1074767031 | out 0 in 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = CrLf(c.lines);
+    for (const std::size_t block : {61, 4096, 1 << 16}) {
+      for (const bool trimming : {false, true}) {
+        Board b;
+        b.state.channels.set_read_block_size(block);
+        b.state.counting_threads = 2;
+        if (trimming) Trim(b);
+        const ScanResult r = Scan(b, log);
+        EXPECT_EQ(r.error, error::Overflow) << c.name << ", blocks of " << block << ", trimming " << trimming;
+        EXPECT_EQ(r.dump, c.expected) << c.name << ", blocks of " << block << ", trimming " << trimming;
+      }
     }
   }
 }

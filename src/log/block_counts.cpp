@@ -172,19 +172,29 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
   counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
-  const std::size_t places = scratch.sums.size();
-  const auto clear = [&] { std::fill(sums, sums + places, 0); };
+  const std::size_t stride = scratch.stride;
+  unsigned added = 0;  // a bit for each category added to
+  const auto clear = [&] {
+    std::fill(sums, sums + 9 * stride, 0);
+    added = 0;
+  };
   // The sums above 0, taken into `into` and cleared.
   const auto take = [&](std::vector<BlockSum>& into) {
-    for (std::size_t at = 0; at < places; ++at) {
-      if (sums[at] == 0) continue;
-      into.push_back(BlockSum{static_cast<std::int32_t>(at / 9), static_cast<int>(at % 9), sums[at]});
-      sums[at] = 0;
+    for (int category = 0; category < 9; ++category) {
+      if ((added & (1u << category)) == 0) continue;
+      std::int32_t* const row = sums + static_cast<std::size_t>(category) * stride;
+      for (std::size_t conference = 0; conference < stride; ++conference) {
+        if (row[conference] == 0) continue;
+        into.push_back(BlockSum{static_cast<std::int32_t>(conference), category, row[conference]});
+        row[conference] = 0;
+      }
     }
+    added = 0;
   };
   const ConferenceNameIndex& index = table_.name_index;
   const auto add = [&](std::int32_t conference, int category, std::int32_t count) __attribute__((always_inline)) {
-    sums[static_cast<std::size_t>(conference) * 9 + static_cast<std::size_t>(category)] += count;
+    sums[static_cast<std::size_t>(category) * stride + static_cast<std::size_t>(conference)] += count;
+    added |= 1u << category;
   };
   // The head: whatever category the exchange before has, its Messages
   // records are counted in it, or (category 0) not at all; where the

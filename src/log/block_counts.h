@@ -71,11 +71,14 @@ class BlockCounter {
   // does not take as it was read.
   BlockCounter(const ConferenceTable& table, const Calendar& calendar, bool copy)
       : table_(table), calendar_(calendar), copy_(copy) {}
-  // What Count works in, kept from block to block: sums by conference
-  // and category (all 0 between blocks) and the marks of the stops of a
-  // block's fields.
+  // What Count works in, kept from block to block: sums by category and
+  // conference (all 0 between blocks) and the marks of the stops of a
+  // block's fields. An exchange adds to one category, so the sums it adds
+  // to stand together, however its conferences are ordered.
   struct Scratch {
-    explicit Scratch(std::int32_t conferences) : sums((static_cast<std::size_t>(conferences) + 1) * 9, 0) {}
+    explicit Scratch(std::int32_t conferences)
+        : stride(static_cast<std::size_t>(conferences) + 1), sums(stride * 9, 0) {}
+    std::size_t stride;  // sums of one category
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
@@ -71,35 +72,39 @@ bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
 // nothing and gives false (the scan then reads the records, and meets the
-// overflow where it lies). Within a block every count is 0 or more, so a
-// sum that ends in range stayed in range on the way.
+// overflow where it lies). Within a block every count is 0 or more, so the
+// sums only grow: each add stays in range exactly when the whole block's
+// do, and an add out of range takes back those before it.
 // `category`, when above 0, stands for every sum's own (the head's, which
 // the exchange of the block before counts).
 bool AddBlockCounts(const std::vector<BlockSum>& sums, int category, ConferenceTable& table,
-                    TrafficTotals& totals, std::vector<std::int64_t>& directions) {
-  const auto category_of = [category](const BlockSum& s) { return category > 0 ? category : s.category; };
+                    TrafficTotals& totals) {
   // OUT (1) for an odd category, IN (2) for an even one.
-  const auto direction_of = [](int c) { return c % 2 == 1 ? 1 : 2; };
-  // The sums by conference and direction, while they are checked.
-  const auto direction_sum = [&](const BlockSum& s) -> std::int64_t& {
-    return directions[2 * static_cast<std::size_t>(s.conference) + (direction_of(category_of(s)) - 1)];
+  const auto place = [&](const BlockSum& s) {
+    const int c = category > 0 ? category : s.category;
+    return std::pair<std::int32_t&, std::int32_t&>(table.category_counts[s.conference][c],
+                                                    table.direction_totals[s.conference][c % 2 == 1 ? 1 : 2]);
   };
   std::int64_t category_sums[9] = {};
   bool fits = true;
-  for (const BlockSum& s : sums) {
-    fits &= FitsInCount(table.category_counts[s.conference][category_of(s)] + s.sum);
-    category_sums[category_of(s)] += s.sum;
-    direction_sum(s) += s.sum;
+  std::size_t added = 0;
+  for (; added < sums.size(); ++added) {
+    const BlockSum& s = sums[added];
+    auto [count, direction] = place(s);
+    fits = FitsInCount(count + s.sum) && FitsInCount(direction + s.sum);
+    if (!fits) break;
+    count += static_cast<std::int32_t>(s.sum);
+    direction += static_cast<std::int32_t>(s.sum);
+    category_sums[category > 0 ? category : s.category] += s.sum;
   }
-  for (const BlockSum& s : sums) {
-    fits &= FitsInCount(table.direction_totals[s.conference][direction_of(category_of(s))] + direction_sum(s));
-    direction_sum(s) = 0;
-  }
-  for (int c = 1; c <= 8; ++c) fits &= FitsInCount(totals.CategoryTotals[c] + category_sums[c]);
-  if (!fits) return false;
-  for (const BlockSum& s : sums) {
-    table.category_counts[s.conference][category_of(s)] += static_cast<std::int32_t>(s.sum);
-    table.direction_totals[s.conference][direction_of(category_of(s))] += static_cast<std::int32_t>(s.sum);
+  for (int c = 1; c <= 8; ++c) fits = fits && FitsInCount(totals.CategoryTotals[c] + category_sums[c]);
+  if (!fits) {
+    for (std::size_t k = 0; k < added; ++k) {
+      auto [count, direction] = place(sums[k]);
+      count -= static_cast<std::int32_t>(sums[k].sum);
+      direction -= static_cast<std::int32_t>(sums[k].sum);
+    }
+    return false;
   }
   for (int c = 1; c <= 8; ++c) totals.CategoryTotals[c] += static_cast<std::int32_t>(category_sums[c]);
   return true;
@@ -215,7 +220,6 @@ void TransferLogScanner(const LogScan& state) {
   std::string spill;
   FieldReader::Consumed raw;
   ScanState scan;
-  std::vector<std::int64_t> directions(counting ? 2 * (static_cast<std::size_t>(table.count) + 1) : 0);
   while (!log.AtEnd()) {
     if (counting) {
       const BlockCounts& counts = counting->Counts();
@@ -223,7 +227,7 @@ void TransferLogScanner(const LogScan& state) {
       // category is 0); it holds no dated record, so the copy does not
       // begin in it.
       if (counts.head != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.head &&
-          (scan.category == 0 || AddBlockCounts(counts.head_sums, scan.category, table, totals, directions))) {
+          (scan.category == 0 || AddBlockCounts(counts.head_sums, scan.category, table, totals))) {
         const std::string_view window = bytes.Window();
         if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.head_end - counts.head));
         bytes.Consume(counts.head_end - counts.head);
@@ -234,7 +238,7 @@ void TransferLogScanner(const LogScan& state) {
       }
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
           (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
-          AddBlockCounts(counts.sums, 0, table, totals, directions)) {
+          AddBlockCounts(counts.sums, 0, table, totals)) {
         const std::string_view window = bytes.Window();
         if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
