@@ -548,6 +548,13 @@ TEST(LogBlockCounts, FromTheFirstDatedRecordOfALineToTheFirstRecordOfAnotherForm
       {"no dated record behind the first line end", CrLf({"x", general, sysops}), "none"},
       {"a count of another form ends them", CrLf({"x", today, general, Msgs("1.5", "SYSOPS  "), sysops}),
        "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
+      {"a signed count ends them", CrLf({"x", today, general, Msgs("+12", "SYSOPS  "), sysops}),
+       "from 07-05-91 to Messages: 1[7]=12 | 7/1/1"},
+      // Blanks among the digits are passed over: "1 2" is 12.
+      {"counts of digits and blanks in any order",
+       CrLf({"x", today, Msgs("1 2", "GENERAL "), Msgs(" 7 ", "SYSOPS  "), Msgs("007", "GENERAL "),
+             Msgs("   ", "SYSOPS  ")}),
+       "from 07-05-91 to block end: 1[7]=19 2[7]=7 | 7/1/4"},
       {"records between commas are fields like any other", CrLf({"x", today, general, "a,b", sysops}),
        "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/1"},
       {"a quoted record ends them", CrLf({"x", today, general, "\"q\"", sysops}),

@@ -23,6 +23,14 @@ std::uint64_t Load8(const char* p) {
   return word;
 }
 
+std::uint16_t Load16(const char* p) {
+  std::uint16_t word;
+  std::memcpy(&word, p, 2);
+  return word;
+}
+// CR LF as Load16 reads it.
+constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A0D : 0x0D0A;
+
 // InlineUsualField of the bytes from `pos` on, with the stops of the
 // block's fields found through their marks (MarkUnquotedStops): the same
 // field, and the bytes it takes from `pos`, or 0.
@@ -75,7 +83,8 @@ class FieldWalk {
     // The first mark is the CR of a CR LF: no quote, tab or other control
     // byte comes before it, so blanks lead the field up to the CR at the
     // latest.
-    if (stop + 1 < n && std::memcmp(p + stop, "\r\n", 2) == 0 && stop - pos <= MaxFieldLength) {
+    // (A CR that ends the block is followed by the 0 behind it.)
+    if (Load16(p + stop) == CrLf && stop - pos <= MaxFieldLength) {
       std::size_t begin = pos;
       std::uint64_t others;
       while ((others = Load8(p + begin) ^ Blanks) == 0) begin += 8;
@@ -106,26 +115,37 @@ class FieldWalk {
   std::uint64_t m_ = 0;   // its marks from pos_ on
 };
 
-// UsualCount of a record that holds all three characters of the count,
-// taken as one word: blanks and then digits (the usual form) give the
-// digits' value, blanks counting as leading zeros; any other form is read
-// by UsualCount.
+// UsualCount by table, for a record that holds all three characters of
+// the count: each character's kind (a digit's value, 10 for a blank, 11
+// for any other byte), and UsualCount's answer for every three kinds (-1
+// where it gives false).
+struct CountTables {
+  std::uint8_t kind[256] = {};
+  std::int16_t count[12 * 12 * 12] = {};
+};
+
+constexpr CountTables MakeCountTables() {
+  CountTables t;
+  for (int c = 0; c < 256; ++c) t.kind[c] = static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - '0' : c == ' ' ? 10 : 11);
+  const auto character = [](int kind) { return kind < 10 ? static_cast<char>('0' + kind) : kind == 10 ? ' ' : 'x'; };
+  for (int k = 0; k < 12 * 12 * 12; ++k) {
+    char record[23] = {};
+    record[20] = character(k / 144);
+    record[21] = character(k / 12 % 12);
+    record[22] = character(k % 12);
+    std::int32_t value = 0;
+    t.count[k] = static_cast<std::int16_t>(UsualCount(std::string_view(record, 23), value) ? value : -1);
+  }
+  return t;
+}
+
+constexpr CountTables Counts = MakeCountTables();
+
 [[gnu::always_inline]] inline bool CountOf(std::string_view record, std::int32_t& count) {
-  if constexpr (std::endian::native != std::endian::little) return UsualCount(record, count);
   if (record.size() < 23) return UsualCount(record, count);
-  std::uint32_t x;
-  std::memcpy(&x, record.data() + 20, 4);
-  x &= 0xFFFFFFu;  // characters 21 to 23, the first in the low byte
-  // The top bit of each byte that is not a blank.
-  const std::uint32_t y = x ^ 0x202020u;
-  const std::uint32_t others = (((y & 0x7F7F7Fu) + 0x7F7F7Fu) | y) & 0x808080u;
-  // Blanks as zeros; every byte a digit, and no blank after one.
-  const std::uint32_t digits = x | ((~others & 0x808080u) >> 3);
-  const std::uint32_t not_digits = ((digits + 0x464646u) | (digits - 0x303030u) | digits) & 0x808080u;
-  if (not_digits != 0 || ((others << 8) & 0x808080u & ~others) != 0) return UsualCount(record, count);
-  const std::uint32_t d = digits - 0x303030u;
-  count = static_cast<std::int32_t>((d & 0xFFu) * 100 + ((d >> 8) & 0xFFu) * 10 + (d >> 16));
-  return true;
+  const auto kind = [&](std::size_t k) { return Counts.kind[static_cast<unsigned char>(record[k])]; };
+  count = Counts.count[kind(20) * 144 + kind(21) * 12 + kind(22)];
+  return count >= 0;
 }
 
 // PaddedName of a record that stands in a buffer with at least eight
@@ -150,6 +170,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   counts.sums.clear();
   counts.head_sums.clear();
   counts.copy_start = BlockCounts::None;
+  const bool copy = copy_;  // in a register, where the sums cannot touch it
   // A field most likely begins behind the first CR LF; the scan takes the
   // counts only where it finds one there (and never behind a byte 26,
   // where the data end: no field ends past one).
@@ -173,7 +194,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
-  unsigned added = 0;  // a bit for each category added to
+  unsigned added = 0;  // a bit for each category added to, or about to be
   const auto clear = [&] {
     std::fill(sums, sums + 9 * stride, 0);
     added = 0;
@@ -194,7 +215,6 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   const ConferenceNameIndex& index = table_.name_index;
   const auto add = [&](std::int32_t conference, int category, std::int32_t count) __attribute__((always_inline)) {
     sums[static_cast<std::size_t>(category) * stride + static_cast<std::size_t>(conference)] += count;
-    added |= 1u << category;
   };
   // The head: whatever category the exchange before has, its Messages
   // records are counted in it, or (category 0) not at all; where the
@@ -217,12 +237,13 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       if (taken == 0) break;
       const RecordKind kind = ScanRecord(head_state, field, calendar_);
       if (kind == RecordKind::Dated) break;
-      if (head_known && copy_ && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
+      if (head_known && copy && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
       if (head_known && kind == RecordKind::Counted) {
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;
           if (CountOf(field, count)) {
             add(i, 0, count);
+            added |= 1;
             head_counted = true;
           } else {
             head_known = false;
@@ -253,14 +274,15 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
       // A record that a copy would not take as it was read, or whose count
       // is not of the usual form, is left to the scan, which reads it by
       // the full rules; the counts end before it.
-      if (copy_ && !CopiedAsRead(field, block.substr(pos, taken))) break;
+      if (copy && !CopiedAsRead(field, block.substr(pos, taken))) break;
       const ScanState before = state;
       const RecordKind kind = ScanRecord(state, field, calendar_);
       if (kind == RecordKind::Counted) {
         // Where no two names are equal, a name's conference is the same at
         // any place, and the one after the conference before is the likely
         // one (a run in list order, with some conferences left out).
-        const std::int32_t i = index.Find(PaddedNameInBuffer(field), unique ? last + 1 : state.block_position);
+        const std::int32_t i = unique ? index.FindFrom(PaddedNameInBuffer(field), last + 1)
+                                      : index.Find(PaddedNameInBuffer(field), state.block_position);
         last = i;
         if (i != 0) {
           std::int32_t count = 0;
@@ -270,9 +292,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
           }
           add(i, state.category, count);
         }
-      } else if (copy_ && kind == RecordKind::Dated && counts.copy_start == BlockCounts::None &&
-                 StartsTheCopy(field, calendar_)) {
-        counts.copy_start = pos;
+      } else if (kind == RecordKind::Dated) {
+        // The exchange's records are added in its category.
+        added |= 1u << state.category;
+        if (copy && counts.copy_start == BlockCounts::None && StartsTheCopy(field, calendar_)) counts.copy_start = pos;
       }
       pos += taken;
     }

@@ -86,7 +86,8 @@ class BlockCounter {
   };
   // The counts of `block` (its bytes up to the first byte 26), from its
   // first dated record at the start of a line on, and where its data end.
-  // The block stands in a buffer with at least eight more bytes behind it.
+  // The block stands in a buffer with at least eight more bytes behind it,
+  // the first of them 0.
   void Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const;
 
  private:

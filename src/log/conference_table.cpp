@@ -20,14 +20,12 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
   mask_ = size - 1;
   shift_ = 64 - bits;
   count_ = static_cast<std::uint32_t>(count);
-  keys_.assign(static_cast<std::size_t>(count) + 1, 0);
-  eight_.assign(static_cast<std::size_t>(count) + 1, 0);
+  keys_.assign(static_cast<std::size_t>(count) + 2, NoName);
   const std::size_t mask = size - 1;
   for (std::int32_t i = 1; i <= count; ++i) {
     if (names[i].size() != 8) continue;
     const std::uint64_t key = Key(names[i].data());
     keys_[i] = key;
-    eight_[i] = 1;
     for (std::size_t s = Home(key);; s = (s + 1) & mask) {
       if (slots_[s] == 0) {
         slots_[s] = static_cast<std::uint16_t>(i);
@@ -49,8 +47,7 @@ void ConferenceNameIndex::clear() {
   shift_ = 64;
   count_ = 0;
   unique_ = true;
-  keys_.clear();
-  eight_.clear();
+  keys_.assign(2, NoName);
 }
 
 void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {

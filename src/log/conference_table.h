@@ -34,10 +34,12 @@ class ConferenceNameIndex {
   // `position` when that conference (1..count) has the name, else the
   // first conference of the list with the name, else 0.
   [[gnu::always_inline]] std::int32_t Find(std::uint64_t name, std::int32_t position) const {
-    const std::uint64_t* const keys = keys_.data();
-    if (static_cast<std::uint32_t>(position - 1) < count_ && keys[position] == name && eight_[position] != 0) {
-      return position;
-    }
+    if (static_cast<std::uint32_t>(position) > count_) position = 0;
+    return FindFrom(name, position);
+  }
+  // Find, for a `position` from 0 to count + 1.
+  [[gnu::always_inline]] std::int32_t FindFrom(std::uint64_t name, std::int32_t position) const {
+    if (keys_[static_cast<std::size_t>(position)] == name) return position;
     const std::uint16_t* const slots = slots_.data();
     const std::uint64_t* const slot_keys = slot_keys_.data();
     for (std::size_t s = Home(name);; s = (s + 1) & mask_) {
@@ -45,11 +47,9 @@ class ConferenceNameIndex {
       if (conference == 0 || slot_keys[s] == name) return conference;
     }
   }
-  bool empty() const { return keys_.empty(); }
   // No two conferences share an eight-byte name: a name's conference is
   // then the same at any position.
   bool unique() const { return unique_; }
-  // (keys_ and eight_ hold conferences 0..count, [0] never a name.)
   void clear();
 
  private:
@@ -64,8 +64,11 @@ class ConferenceNameIndex {
   int shift_ = 64;                    // 64 - log2 of the number of slots
   std::uint32_t count_ = 0;           // conferences indexed
   bool unique_ = true;
-  std::vector<std::uint64_t> keys_;   // by conference: its name, when eight bytes long
-  std::vector<std::uint8_t> eight_;   // by conference: its name is eight bytes long
+  // By conference, 0 to count + 1: its name, or NoName where it is not
+  // eight bytes long and at 0 and count + 1.
+  std::vector<std::uint64_t> keys_;
+  // No field holds a byte 26 (the data end before one).
+  static constexpr std::uint64_t NoName = 0x1A1A1A1A1A1A1A1Aull;
 };
 
 struct ConferenceTable {

@@ -97,7 +97,7 @@ inline std::uint64_t PaddedName(std::string_view record) {
 // The usual count: characters 21 to 23 of digits and blanks only, whose
 // value is its digits in order. False for any other (a sign, a point, an
 // exponent, a letter), which NumericValue reads.
-inline bool UsualCount(std::string_view record, std::int32_t& count) {
+constexpr bool UsualCount(std::string_view record, std::int32_t& count) {
   count = 0;
   const std::size_t end = record.size() < 23 ? record.size() : 23;
   for (std::size_t k = 20; k < end; ++k) {
