@@ -1,12 +1,9 @@
 // Log trimming: the scratch copy made during the scan, and the rotation.
 #include "log/log_trimming.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <optional>
-
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,13 +22,13 @@ constexpr int ScratchChannel = 2;
 
 bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
-
-// A read that ended by consuming a line end: CR LF, or a lone CR. (Asked
-// of every record, so the bytes are looked at directly.)
-bool EndsInCr(std::string_view raw) { return !raw.empty() && raw.back() == '\r'; }
+// A read that ended by consuming a line end: CR LF, or a lone CR; the next
+// record then begins a line. (Asked of every record, so the bytes are
+// looked at directly.)
 bool EndsInCrLf(std::string_view raw) {
   return raw.size() >= 2 && raw[raw.size() - 2] == '\r' && raw.back() == '\n';
 }
+bool EndsLine(std::string_view raw) { return (!raw.empty() && raw.back() == '\r') || EndsInCrLf(raw); }
 
 // A record of the usual form: it begins a line and its bytes are only
 // blanks and tabs, the record itself (unquoted), blanks and the line end
@@ -50,9 +47,6 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   return rest.empty() || rest == "\r" || rest == "\r\n";
 }
-
-// The read ended by consuming a line end, so the next record begins a line.
-bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
 
 // A line that stands in the log as the copy writes it: its indentation in
 // blanks, the record, CR LF.
@@ -78,18 +72,15 @@ std::uint64_t ReadBack(InputFile& log, std::uint64_t begin, std::uint64_t size, 
   }
   return at;
 }
-template <typename Take>
-std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
-  return ReadBack(state.channels.Reading(LogChannel).File(), begin, size, take);
-}
+InputFile& LogFile(const LogTrimming& state) { return state.channels.Reading(LogChannel).File(); }
 constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
 
-// The last bytes a record consumed (at most two), to tell how it ended.
+// The last bytes (at most two) of a record too long to hold, read back
+// from the log, to tell how it ended.
 std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
-  if (record.complete) return std::string(record.raw.substr(record.raw.size() < 2 ? 0 : record.raw.size() - 2));
   std::string end;
   const std::uint64_t from = record.size < 2 ? record.begin : record.begin + record.size - 2;
-  ReadBack(state, from, record.begin + record.size - from, [&](std::string_view bytes) { end.append(bytes); });
+  ReadBack(LogFile(state), from, record.begin + record.size - from, [&](std::string_view bytes) { end.append(bytes); });
   return end;
 }
 
@@ -107,7 +98,8 @@ void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
 // The log's bytes from `begin`, `size` of them or up to its end, into the
 // copy as they stand; gives the offset reached.
 std::uint64_t CopyLogBytes(const LogTrimming& state, std::uint64_t begin, std::uint64_t size) {
-  return ReadBack(state, begin, size, [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+  return ReadBack(LogFile(state), begin, size,
+                  [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
 }
 
 void CopyRecord(const LogTrimming& state, const LogRecord& record) {
@@ -200,10 +192,7 @@ class LeftOutLines {
  private:
   enum State { Lead, Head, Body };
   void Judge() {
-    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' &&
-        PackedToDayNumber(DateTextToPacked(head_)) >= calendar_.cutoff_day) {
-      found_ = true;
-    }
+    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' && StartsTheCopy(head_, calendar_)) found_ = true;
     head_.clear();
   }
   const Calendar& calendar_;
@@ -216,19 +205,7 @@ class LeftOutLines {
 void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
   LogCopy& copy = state.copy;
   if (copy.drops_kept_lines) return;
-  copy.drops_kept_lines = HidesKeptLines(
-      record, state.calendar, record.complete ? nullptr : &state.channels.Reading(LogChannel).File());
-}
-
-// Every record passes one of the two copy steps, copying or not, so the
-// line-start state follows the whole log.
-void CopyStep(const LogTrimming& state, const LogRecord& record) {
-  if (state.copying) {
-    CopyRecord(state, record);
-  } else {
-    NoteLeftOut(state, record);
-  }
-  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
+  copy.drops_kept_lines = HidesKeptLines(record, state.calendar, record.complete ? nullptr : &LogFile(state));
 }
 
 void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const std::string& reason) {
@@ -245,17 +222,6 @@ std::string FailedCommandShown(const Settings& settings, const RotationCommand& 
   return outcome.about_log ? UpperCase(settings.log_file) : command.text;
 }
 
-std::string OldLogName(const LogTrimming& state) {
-  return OldLogPath(state.settings.log_file, state.settings.old_log_name);
-}
-
-// Why the rotation must not run, or nothing; the first reason that holds.
-std::optional<std::string> RefusalReason(const LogTrimming& state) {
-  if (std::optional<std::string> reason = RefusalBeforeTheScan(state.settings, state.files)) return reason;
-  if (state.copy.drops_kept_lines) return std::string(DroppedLinesReason);
-  return std::nullopt;
-}
-
 // The scratch log, closed, goes; but only while its name still holds the
 // run's own file.
 void RemoveScratchLog(const LogTrimming& state) {
@@ -264,9 +230,7 @@ void RemoveScratchLog(const LogTrimming& state) {
   copy.scratch_open = false;
   state.channels.Discard(ScratchChannel);
   FileSystem& files = state.files;
-  if (files.IdentityOf(copy.scratch_name) == std::optional<FileIdentity>(copy.scratch)) {
-    files.Remove(copy.scratch_name);
-  }
+  if (files.IdentityOf(copy.scratch_name) == copy.scratch) files.Remove(copy.scratch_name);
 }
 
 // Appends to the scratch log what the log gained since `carried_to`; the
@@ -278,7 +242,7 @@ enum class Carry { BeforeTheSwap, Last };
 void CarryGrowth(const LogTrimming& state, Carry carry) {
   LogCopy& copy = state.copy;
   bool gained = false;
-  copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
+  copy.carried_to = ReadBack(LogFile(state), copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
     if (!gained) SettlePendingLineEnd(state, true);
     gained = true;
     state.channels.Write(ScratchChannel, bytes);
@@ -295,15 +259,13 @@ bool CheckOutsideOutcome(const LogTrimming& state) {
   FileSystem& files = state.files;
   const LogCopy& copy = state.copy;
   const std::string& log_file = state.settings.log_file;
-  const std::string old_log = OldLogName(state);
+  const std::string old_log = OldLogPath(log_file, state.settings.old_log_name);
   const std::optional<FileIdentity> at_log = files.IdentityOf(log_file);
   const std::optional<FileIdentity> at_old = files.IdentityOf(old_log);
-  if (at_log == std::optional<FileIdentity>(copy.scratch) && at_old == std::optional<FileIdentity>(copy.log)) {
-    return true;
-  }
-  if (at_log != std::optional<FileIdentity>(copy.log) && at_old == std::optional<FileIdentity>(copy.log)) {
+  if (at_log == copy.scratch && at_old == copy.log) return true;
+  if (at_log != copy.log && at_old == copy.log) {
     try {
-      if (at_log && at_log != std::optional<FileIdentity>(copy.scratch)) {
+      if (at_log && *at_log != copy.scratch) {
         // The mailer's new log: its records go behind the previous log's.
         const std::unique_ptr<InputFile> fresh = files.OpenForReading(log_file);
         const std::unique_ptr<OutputFile> previous = files.OpenForAppending(old_log);
@@ -329,7 +291,7 @@ std::string LogDirectory(std::string_view log_file) {
 }
 
 std::string ScratchLogPath(std::string_view log_file) {
-  return LogDirectory(log_file) + std::string(ScratchLogName);
+  return LogDirectory(log_file) + "SCRATCH.LOG";
 }
 
 std::string OldLogPath(std::string_view log_file, std::string_view old_log_name) {
@@ -345,7 +307,7 @@ NameKind CheckScratchName(FileSystem& files, const std::string& scratch_name, co
 }
 
 bool StartsTheCopy(std::string_view record, const Calendar& calendar) {
-  return PackedToDayNumber(DateTextToPacked(LeftPart(record, 8))) >= calendar.cutoff_day;
+  return PackedToDayNumber(DateTextToPacked(record.substr(0, 8))) >= calendar.cutoff_day;
 }
 
 std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files) {
@@ -504,9 +466,16 @@ void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
+// Every record passes one of the two copy steps, copying or not, so the
+// line-start state follows the whole log.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
-  CopyStep(state, record);
+  if (state.copying) {
+    CopyRecord(state, record);
+  } else {
+    NoteLeftOut(state, record);
+  }
+  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
 void EndOfLogCopy(const LogTrimming& state) {
@@ -533,7 +502,9 @@ void RotateLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
   const Settings& settings = state.settings;
   LogCopy& copy = state.copy;
-  if (const std::optional<std::string> reason = RefusalReason(state)) {
+  std::optional<std::string> reason = RefusalBeforeTheScan(settings, state.files);
+  if (!reason && copy.drops_kept_lines) reason = std::string(DroppedLinesReason);
+  if (reason) {
     RemoveScratchLog(state);
     state.channels.CloseChannel(LogChannel);
     ReportNotTrimmed(state, UpperCase(settings.log_file), *reason);

@@ -90,9 +90,6 @@ struct LogTrimming {
 // Whether a run trims the log: keep_days above 0.
 inline bool TrimsTheLog(std::int64_t keep_days) { return keep_days > 0; }
 
-// The file name of the scratch log, in the log's directory.
-inline constexpr std::string_view ScratchLogName = "SCRATCH.LOG";
-
 // The leading part of the log's name up to and including its last
 // backslash or slash; empty when it has neither.
 std::string LogDirectory(std::string_view log_file);
