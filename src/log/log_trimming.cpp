@@ -122,31 +122,28 @@ void CopyRecord(const LogTrimming& state, const LogRecord& record) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
+    if (EndsInCrLf(record.raw)) {
+      out.PutText(record.field, ItemEnd::EndLine);
+      return;
+    }
+    out.PutText(record.field, ItemEnd::KeepLine);
+    out.EndStatement();
     LogCopy& copy = state.copy;
     if (!EndsLine(record.raw)) {
       // The last line of the data, without a line end: the mailer may be
       // writing it still. Its CR LF waits; were the line to go on, the
       // blanks the reader dropped at its end come first.
-      out.PutText(record.field, ItemEnd::KeepLine);
-      out.EndStatement();
       const std::size_t lead = record.raw.find_first_not_of(" \t");
-      copy.line_end_pending = true;
       copy.pending_end = "\r\n";
       copy.pending_continuation = std::string(record.raw.substr(lead + record.field.size()));
-      return;
-    }
-    if (!EndsInCrLf(record.raw)) {
+    } else {
       // A lone CR: the LF of the copy's CR LF waits, in case it is the
       // last line and the mailer's next byte is that LF.
-      out.PutText(record.field, ItemEnd::KeepLine);
-      out.EndStatement();
       state.channels.Write(ScratchChannel, "\r");
-      copy.line_end_pending = true;
       copy.pending_end = "\n";
       copy.pending_continuation.clear();
-      return;
     }
-    out.PutText(record.field, ItemEnd::EndLine);
+    copy.line_end_pending = true;
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
     out.EndStatement();
