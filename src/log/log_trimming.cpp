@@ -279,6 +279,21 @@ bool CheckOutsideOutcome(const LogTrimming& state) {
   return false;
 }
 
+// Whether the record holds "sent to" or "requested from". Every record is
+// asked, so the search does not start at each "s" or "r" (of which a
+// Messages record has several) but at each "o": both texts end in a word
+// with one, and few log lines hold another.
+bool HoldsSentOrRequested(std::string_view record) {
+  constexpr std::string_view SentTo = "sent to";            // the "o" at 6
+  constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
+  for (std::size_t at = FindByte(record, 'o'); at < record.size();
+       at += 1 + FindByte(record.substr(at + 1), 'o')) {
+    if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
+    if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string LogDirectory(std::string_view log_file) {
@@ -399,25 +414,6 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
   }
   return std::nullopt;
 }
-
-namespace {
-
-// Whether the record holds "sent to" or "requested from". Every record is
-// asked, so the search does not start at each "s" or "r" (of which a
-// Messages record has several) but at each "o": both texts end in a word
-// with one, and few log lines hold another.
-bool HoldsSentOrRequested(std::string_view record) {
-  constexpr std::string_view SentTo = "sent to";            // the "o" at 6
-  constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
-  for (std::size_t at = FindByte(record, 'o'); at < record.size();
-       at += 1 + FindByte(record.substr(at + 1), 'o')) {
-    if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
-    if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::int64_t Indentation(std::string_view record) {
   if (HoldsSentOrRequested(record)) return 7;
