@@ -335,21 +335,15 @@ std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSy
   }
   // Every other file the run reads or writes, which the first command
   // would delete.
-  std::vector<std::pair<std::string, std::string>> others = {
-      {SettingsFileName, UpperCase(SettingsFileName)},
-      {settings.conference_file, UpperCase(settings.conference_file)},
-      {settings.status_file, UpperCase(settings.status_file)},
-  };
-  if (ColourSourceOf(settings.use_colour_file) == ColourSource::ColourFile) {
-    others.emplace_back(settings.colour_file, UpperCase(settings.colour_file));
-  }
+  std::vector<std::string> others = {SettingsFileName, settings.conference_file, settings.status_file};
+  if (ColourSourceOf(settings.use_colour_file) == ColourSource::ColourFile) others.push_back(settings.colour_file);
   for (const std::string* bulletin :
        {&settings.summary_ansi_file, &settings.summary_ascii_file, &settings.last_ansi_file,
         &settings.last_ascii_file, &settings.graph_ansi_file, &settings.graph_ascii_file}) {
-    if (!IsSkippedBulletinName(*bulletin)) others.emplace_back(*bulletin, UpperCase(*bulletin));
+    if (!IsSkippedBulletinName(*bulletin)) others.push_back(*bulletin);
   }
-  for (const auto& [name, shown] : others) {
-    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
+  for (const std::string& name : others) {
+    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + UpperCase(name);
   }
   return std::nullopt;
 }
