@@ -381,17 +381,16 @@ LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& 
 
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
                                               std::string_view old_log_name) {
-  const std::string dir = LogDirectory(log_file);
-  const std::string base(log_file.substr(dir.size()));
+  const std::string base(log_file.substr(LogDirectory(log_file).size()));
   const std::string old(old_log_name);
+  const std::string old_path = OldLogPath(log_file, old_log_name);
   const std::string log(log_file);
   const std::string scratch = ScratchLogPath(log_file);
   using Action = RotationCommand::Action;
   return {
-      {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
-       dir + old, "", "", {}},
-      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, "", {}},
-      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old, {}},
+      {"IF EXIST " + old_path + "  DEL " + old_path + ">NUL", Action::DeleteIfExists, old_path, "", "", {}},
+      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, old_path, "", {}},
+      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, old_path, {}},
   };
 }
 
