@@ -90,9 +90,9 @@ std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
 // it gained.
 void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
   LogCopy& copy = state.copy;
-  if (!copy.line_end_pending) return;
-  copy.line_end_pending = false;
+  if (copy.pending_end.empty()) return;
   state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
+  copy.pending_end.clear();
 }
 
 // The log's bytes from `begin`, `size` of them or up to its end, into the
@@ -143,7 +143,6 @@ void CopyRecord(const LogTrimming& state, const LogRecord& record) {
       copy.pending_end = "\n";
       copy.pending_continuation.clear();
     }
-    copy.line_end_pending = true;
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
     out.EndStatement();
