@@ -6,7 +6,6 @@
 
 #include "log/log_trimming.h"
 #include "log/transfer_log_scanner.h"
-#include "text/text_functions.h"
 
 namespace xfersum {
 
@@ -32,10 +31,7 @@ LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const 
         if (date == calendar.window[k]) ++survey.dated_in_window;
       }
       ++survey.exchanges[scan.category];
-      if (trimming && !copying && StartsTheCopy(record, calendar)) {
-        copying = true;
-        survey.first_kept_date = LeftPart(record, 8);
-      }
+      if (trimming && !copying && StartsTheCopy(record, calendar)) copying = true;
     }
     if (IsMessagesRecord(record)) ++survey.messages;
     if (kind == RecordKind::Counted) {
@@ -65,8 +61,6 @@ LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const 
     survey.drops_kept_lines |= ReadLeftOutTail(bytes.File(), bytes.Offset(), calendar).hides_kept_lines;
   }
   channels.CloseChannel(channel);
-  survey.exchanges[0] = 0;
-  survey.counted[0] = 0;
   AddGrandTotals(table, survey.totals);
   return survey;
 }

@@ -25,7 +25,7 @@ struct LogSurvey {
   std::int64_t dated_in_window = 0;  // of them, those whose date is a day of the window
   std::int64_t messages = 0;         // Messages records
   // By category (1 to 8): the exchanges (dated records of that category)
-  // and the Messages records counted for them; [0] unused.
+  // and the Messages records counted for them; [0], the rest, is not read.
   std::array<std::int64_t, 9> exchanges{};
   std::array<std::int64_t, 9> counted{};
   // The counts, as the scan adds them, the grand totals included.
@@ -39,11 +39,9 @@ struct LogSurvey {
     std::int64_t messages = 0;
   };
   std::vector<Unlisted> unlisted;
-  // When the log is trimmed: the records from the copy's first one on, the
-  // date text of that first one (empty when no record starts the copy),
-  // and whether the bytes the copy leaves out hold a line of the kept days.
+  // When the log is trimmed: the records from the copy's first one on, and
+  // whether the bytes the copy leaves out hold a line of the kept days.
   std::int64_t kept = 0;
-  std::string first_kept_date;
   bool drops_kept_lines = false;
 };
 

@@ -1,12 +1,9 @@
 // Log trimming: the scratch copy made during the scan, and the rotation.
 #include "log/log_trimming.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <optional>
-
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,13 +22,13 @@ constexpr int ScratchChannel = 2;
 
 bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
-
-// A read that ended by consuming a line end: CR LF, or a lone CR. (Asked
-// of every record, so the bytes are looked at directly.)
-bool EndsInCr(std::string_view raw) { return !raw.empty() && raw.back() == '\r'; }
+// A read that ended by consuming a line end: CR LF, or a lone CR; the next
+// record then begins a line. (Asked of every record, so the bytes are
+// looked at directly.)
 bool EndsInCrLf(std::string_view raw) {
   return raw.size() >= 2 && raw[raw.size() - 2] == '\r' && raw.back() == '\n';
 }
+bool EndsLine(std::string_view raw) { return (!raw.empty() && raw.back() == '\r') || EndsInCrLf(raw); }
 
 // A record of the usual form: it begins a line and its bytes are only
 // blanks and tabs, the record itself (unquoted), blanks and the line end
@@ -50,9 +47,6 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   return rest.empty() || rest == "\r" || rest == "\r\n";
 }
-
-// The read ended by consuming a line end, so the next record begins a line.
-bool EndsLine(std::string_view raw) { return EndsInCr(raw) || EndsInCrLf(raw); }
 
 // A line that stands in the log as the copy writes it: its indentation in
 // blanks, the record, CR LF.
@@ -78,18 +72,15 @@ std::uint64_t ReadBack(InputFile& log, std::uint64_t begin, std::uint64_t size, 
   }
   return at;
 }
-template <typename Take>
-std::uint64_t ReadBack(const LogTrimming& state, std::uint64_t begin, std::uint64_t size, Take take) {
-  return ReadBack(state.channels.Reading(LogChannel).File(), begin, size, take);
-}
+InputFile& LogFile(const LogTrimming& state) { return state.channels.Reading(LogChannel).File(); }
 constexpr std::uint64_t ToTheEnd = static_cast<std::uint64_t>(-1);
 
-// The last bytes a record consumed (at most two), to tell how it ended.
+// The last bytes (at most two) of a record too long to hold, read back
+// from the log, to tell how it ended.
 std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
-  if (record.complete) return std::string(record.raw.substr(record.raw.size() < 2 ? 0 : record.raw.size() - 2));
   std::string end;
   const std::uint64_t from = record.size < 2 ? record.begin : record.begin + record.size - 2;
-  ReadBack(state, from, record.begin + record.size - from, [&](std::string_view bytes) { end.append(bytes); });
+  ReadBack(LogFile(state), from, record.begin + record.size - from, [&](std::string_view bytes) { end.append(bytes); });
   return end;
 }
 
@@ -99,15 +90,16 @@ std::string RecordEnd(const LogTrimming& state, const LogRecord& record) {
 // it gained.
 void SettlePendingLineEnd(const LogTrimming& state, bool continued) {
   LogCopy& copy = state.copy;
-  if (!copy.line_end_pending) return;
-  copy.line_end_pending = false;
+  if (copy.pending_end.empty()) return;
   state.channels.Write(ScratchChannel, continued ? copy.pending_continuation : copy.pending_end);
+  copy.pending_end.clear();
 }
 
 // The log's bytes from `begin`, `size` of them or up to its end, into the
 // copy as they stand; gives the offset reached.
 std::uint64_t CopyLogBytes(const LogTrimming& state, std::uint64_t begin, std::uint64_t size) {
-  return ReadBack(state, begin, size, [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
+  return ReadBack(LogFile(state), begin, size,
+                  [&](std::string_view bytes) { state.channels.Write(ScratchChannel, bytes); });
 }
 
 void CopyRecord(const LogTrimming& state, const LogRecord& record) {
@@ -130,31 +122,27 @@ void CopyRecord(const LogTrimming& state, const LogRecord& record) {
     // Two items rather than one joined text: a record of the longest field
     // length still fits, and a file line is never broken between items.
     out.PutText(Spaces(static_cast<std::int64_t>(indentation)), ItemEnd::KeepLine);
+    if (EndsInCrLf(record.raw)) {
+      out.PutText(record.field, ItemEnd::EndLine);
+      return;
+    }
+    out.PutText(record.field, ItemEnd::KeepLine);
+    out.EndStatement();
     LogCopy& copy = state.copy;
     if (!EndsLine(record.raw)) {
       // The last line of the data, without a line end: the mailer may be
       // writing it still. Its CR LF waits; were the line to go on, the
       // blanks the reader dropped at its end come first.
-      out.PutText(record.field, ItemEnd::KeepLine);
-      out.EndStatement();
       const std::size_t lead = record.raw.find_first_not_of(" \t");
-      copy.line_end_pending = true;
       copy.pending_end = "\r\n";
       copy.pending_continuation = std::string(record.raw.substr(lead + record.field.size()));
-      return;
-    }
-    if (!EndsInCrLf(record.raw)) {
+    } else {
       // A lone CR: the LF of the copy's CR LF waits, in case it is the
       // last line and the mailer's next byte is that LF.
-      out.PutText(record.field, ItemEnd::KeepLine);
-      out.EndStatement();
       state.channels.Write(ScratchChannel, "\r");
-      copy.line_end_pending = true;
       copy.pending_end = "\n";
       copy.pending_continuation.clear();
-      return;
     }
-    out.PutText(record.field, ItemEnd::EndLine);
   } else {
     out.PutText(record.raw, ItemEnd::KeepLine);
     out.EndStatement();
@@ -200,10 +188,7 @@ class LeftOutLines {
  private:
   enum State { Lead, Head, Body };
   void Judge() {
-    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' &&
-        PackedToDayNumber(DateTextToPacked(head_)) >= calendar_.cutoff_day) {
-      found_ = true;
-    }
+    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' && StartsTheCopy(head_, calendar_)) found_ = true;
     head_.clear();
   }
   const Calendar& calendar_;
@@ -216,19 +201,7 @@ class LeftOutLines {
 void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
   LogCopy& copy = state.copy;
   if (copy.drops_kept_lines) return;
-  copy.drops_kept_lines = HidesKeptLines(
-      record, state.calendar, record.complete ? nullptr : &state.channels.Reading(LogChannel).File());
-}
-
-// Every record passes one of the two copy steps, copying or not, so the
-// line-start state follows the whole log.
-void CopyStep(const LogTrimming& state, const LogRecord& record) {
-  if (state.copying) {
-    CopyRecord(state, record);
-  } else {
-    NoteLeftOut(state, record);
-  }
-  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
+  copy.drops_kept_lines = HidesKeptLines(record, state.calendar, record.complete ? nullptr : &LogFile(state));
 }
 
 void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const std::string& reason) {
@@ -245,17 +218,6 @@ std::string FailedCommandShown(const Settings& settings, const RotationCommand& 
   return outcome.about_log ? UpperCase(settings.log_file) : command.text;
 }
 
-std::string OldLogName(const LogTrimming& state) {
-  return OldLogPath(state.settings.log_file, state.settings.old_log_name);
-}
-
-// Why the rotation must not run, or nothing; the first reason that holds.
-std::optional<std::string> RefusalReason(const LogTrimming& state) {
-  if (std::optional<std::string> reason = RefusalBeforeTheScan(state.settings, state.files)) return reason;
-  if (state.copy.drops_kept_lines) return std::string(DroppedLinesReason);
-  return std::nullopt;
-}
-
 // The scratch log, closed, goes; but only while its name still holds the
 // run's own file.
 void RemoveScratchLog(const LogTrimming& state) {
@@ -264,9 +226,7 @@ void RemoveScratchLog(const LogTrimming& state) {
   copy.scratch_open = false;
   state.channels.Discard(ScratchChannel);
   FileSystem& files = state.files;
-  if (files.IdentityOf(copy.scratch_name) == std::optional<FileIdentity>(copy.scratch)) {
-    files.Remove(copy.scratch_name);
-  }
+  if (files.IdentityOf(copy.scratch_name) == copy.scratch) files.Remove(copy.scratch_name);
 }
 
 // Appends to the scratch log what the log gained since `carried_to`; the
@@ -278,7 +238,7 @@ enum class Carry { BeforeTheSwap, Last };
 void CarryGrowth(const LogTrimming& state, Carry carry) {
   LogCopy& copy = state.copy;
   bool gained = false;
-  copy.carried_to = ReadBack(state, copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
+  copy.carried_to = ReadBack(LogFile(state), copy.carried_to, ToTheEnd, [&](std::string_view bytes) {
     if (!gained) SettlePendingLineEnd(state, true);
     gained = true;
     state.channels.Write(ScratchChannel, bytes);
@@ -295,15 +255,13 @@ bool CheckOutsideOutcome(const LogTrimming& state) {
   FileSystem& files = state.files;
   const LogCopy& copy = state.copy;
   const std::string& log_file = state.settings.log_file;
-  const std::string old_log = OldLogName(state);
+  const std::string old_log = OldLogPath(log_file, state.settings.old_log_name);
   const std::optional<FileIdentity> at_log = files.IdentityOf(log_file);
   const std::optional<FileIdentity> at_old = files.IdentityOf(old_log);
-  if (at_log == std::optional<FileIdentity>(copy.scratch) && at_old == std::optional<FileIdentity>(copy.log)) {
-    return true;
-  }
-  if (at_log != std::optional<FileIdentity>(copy.log) && at_old == std::optional<FileIdentity>(copy.log)) {
+  if (at_log == copy.scratch && at_old == copy.log) return true;
+  if (at_log != copy.log && at_old == copy.log) {
     try {
-      if (at_log && at_log != std::optional<FileIdentity>(copy.scratch)) {
+      if (at_log && *at_log != copy.scratch) {
         // The mailer's new log: its records go behind the previous log's.
         const std::unique_ptr<InputFile> fresh = files.OpenForReading(log_file);
         const std::unique_ptr<OutputFile> previous = files.OpenForAppending(old_log);
@@ -320,6 +278,21 @@ bool CheckOutsideOutcome(const LogTrimming& state) {
   return false;
 }
 
+// Whether the record holds "sent to" or "requested from". Every record is
+// asked, so the search does not start at each "s" or "r" (of which a
+// Messages record has several) but at each "o": both texts end in a word
+// with one, and few log lines hold another.
+bool HoldsSentOrRequested(std::string_view record) {
+  constexpr std::string_view SentTo = "sent to";            // the "o" at 6
+  constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
+  for (std::size_t at = FindByte(record, 'o'); at < record.size();
+       at += 1 + FindByte(record.substr(at + 1), 'o')) {
+    if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
+    if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string LogDirectory(std::string_view log_file) {
@@ -329,7 +302,7 @@ std::string LogDirectory(std::string_view log_file) {
 }
 
 std::string ScratchLogPath(std::string_view log_file) {
-  return LogDirectory(log_file) + std::string(ScratchLogName);
+  return LogDirectory(log_file) + "SCRATCH.LOG";
 }
 
 std::string OldLogPath(std::string_view log_file, std::string_view old_log_name) {
@@ -345,7 +318,7 @@ NameKind CheckScratchName(FileSystem& files, const std::string& scratch_name, co
 }
 
 bool StartsTheCopy(std::string_view record, const Calendar& calendar) {
-  return PackedToDayNumber(DateTextToPacked(LeftPart(record, 8))) >= calendar.cutoff_day;
+  return PackedToDayNumber(DateTextToPacked(record.substr(0, 8))) >= calendar.cutoff_day;
 }
 
 std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files) {
@@ -361,21 +334,15 @@ std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSy
   }
   // Every other file the run reads or writes, which the first command
   // would delete.
-  std::vector<std::pair<std::string, std::string>> others = {
-      {SettingsFileName, UpperCase(SettingsFileName)},
-      {settings.conference_file, UpperCase(settings.conference_file)},
-      {settings.status_file, UpperCase(settings.status_file)},
-  };
-  if (ColourSourceOf(settings.use_colour_file) == ColourSource::ColourFile) {
-    others.emplace_back(settings.colour_file, UpperCase(settings.colour_file));
-  }
+  std::vector<std::string> others = {SettingsFileName, settings.conference_file, settings.status_file};
+  if (ColourSourceOf(settings.use_colour_file) == ColourSource::ColourFile) others.push_back(settings.colour_file);
   for (const std::string* bulletin :
        {&settings.summary_ansi_file, &settings.summary_ascii_file, &settings.last_ansi_file,
         &settings.last_ascii_file, &settings.graph_ansi_file, &settings.graph_ascii_file}) {
-    if (!IsSkippedBulletinName(*bulletin)) others.emplace_back(*bulletin, UpperCase(*bulletin));
+    if (!IsSkippedBulletinName(*bulletin)) others.push_back(*bulletin);
   }
-  for (const auto& [name, shown] : others) {
-    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + shown;
+  for (const std::string& name : others) {
+    if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + UpperCase(name);
   }
   return std::nullopt;
 }
@@ -413,17 +380,16 @@ LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& 
 
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
                                               std::string_view old_log_name) {
-  const std::string dir = LogDirectory(log_file);
-  const std::string base(log_file.substr(dir.size()));
+  const std::string base(log_file.substr(LogDirectory(log_file).size()));
   const std::string old(old_log_name);
+  const std::string old_path = OldLogPath(log_file, old_log_name);
   const std::string log(log_file);
   const std::string scratch = ScratchLogPath(log_file);
   using Action = RotationCommand::Action;
   return {
-      {"IF EXIST " + dir + old + "  DEL " + dir + old + ">NUL", Action::DeleteIfExists,
-       dir + old, "", "", {}},
-      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, dir + old, "", {}},
-      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, dir + old, {}},
+      {"IF EXIST " + old_path + "  DEL " + old_path + ">NUL", Action::DeleteIfExists, old_path, "", "", {}},
+      {"REN " + log + " " + old + ">NUL", Action::GiveOldName, log, old_path, "", {}},
+      {"REN " + scratch + " " + base + ">NUL", Action::SwapIntoPlace, scratch, log, old_path, {}},
   };
 }
 
@@ -440,25 +406,6 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
   }
   return std::nullopt;
 }
-
-namespace {
-
-// Whether the record holds "sent to" or "requested from". Every record is
-// asked, so the search does not start at each "s" or "r" (of which a
-// Messages record has several) but at each "o": both texts end in a word
-// with one, and few log lines hold another.
-bool HoldsSentOrRequested(std::string_view record) {
-  constexpr std::string_view SentTo = "sent to";            // the "o" at 6
-  constexpr std::string_view RequestedFrom = "requested from";  // the "o" at 12
-  for (std::size_t at = FindByte(record, 'o'); at < record.size();
-       at += 1 + FindByte(record.substr(at + 1), 'o')) {
-    if (at >= 6 && record.substr(at - 6, SentTo.size()) == SentTo) return true;
-    if (at >= 12 && record.substr(at - 12, RequestedFrom.size()) == RequestedFrom) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::int64_t Indentation(std::string_view record) {
   if (HoldsSentOrRequested(record)) return 7;
@@ -504,9 +451,16 @@ void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
   if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
+// Every record passes one of the two copy steps, copying or not, so the
+// line-start state follows the whole log.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
   if (!Trimming(state)) return;
-  CopyStep(state, record);
+  if (state.copying) {
+    CopyRecord(state, record);
+  } else {
+    NoteLeftOut(state, record);
+  }
+  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
 void EndOfLogCopy(const LogTrimming& state) {
@@ -533,7 +487,9 @@ void RotateLog(const LogTrimming& state) {
   if (!Trimming(state)) return;
   const Settings& settings = state.settings;
   LogCopy& copy = state.copy;
-  if (const std::optional<std::string> reason = RefusalReason(state)) {
+  std::optional<std::string> reason = RefusalBeforeTheScan(settings, state.files);
+  if (!reason && copy.drops_kept_lines) reason = std::string(DroppedLinesReason);
+  if (reason) {
     RemoveScratchLog(state);
     state.channels.CloseChannel(LogChannel);
     ReportNotTrimmed(state, UpperCase(settings.log_file), *reason);

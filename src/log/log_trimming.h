@@ -60,8 +60,8 @@ struct LogCopy {
   // The copy's line end held back after the last line the scan read (the
   // mailer may still be writing it): `pending_end` when the log gains
   // nothing more, else `pending_continuation` (the blanks the reader
-  // dropped) and then the bytes it gained.
-  bool line_end_pending = false;
+  // dropped) and then the bytes it gained. None is held back while
+  // `pending_end` is empty.
   std::string pending_end;
   std::string pending_continuation;
   // A line of the kept days lies in bytes the copy leaves out.
@@ -89,9 +89,6 @@ struct LogTrimming {
 
 // Whether a run trims the log: keep_days above 0.
 inline bool TrimsTheLog(std::int64_t keep_days) { return keep_days > 0; }
-
-// The file name of the scratch log, in the log's directory.
-inline constexpr std::string_view ScratchLogName = "SCRATCH.LOG";
 
 // The leading part of the log's name up to and including its last
 // backslash or slash; empty when it has neither.
