@@ -32,12 +32,6 @@ std::string NumberText(std::int64_t value) {
   return (value < 0 ? "-" : " ") + digits;
 }
 
-std::string TrimLeft(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return std::string(text.substr(i));
-}
-
 std::string UpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -49,18 +43,6 @@ std::string UpperCase(std::string_view text) {
 std::string LeftPart(std::string_view text, std::int64_t n) {
   RequireNonNegative(n);
   return std::string(text.substr(0, static_cast<std::size_t>(n)));
-}
-
-std::string RightPart(std::string_view text, std::int64_t n) {
-  RequireNonNegative(n);
-  if (static_cast<std::size_t>(n) >= text.size()) return std::string(text);
-  return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
-}
-
-std::string MidPart(std::string_view text, std::int64_t start) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  if (static_cast<std::size_t>(start) > text.size()) return {};
-  return std::string(text.substr(static_cast<std::size_t>(start - 1)));
 }
 
 std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
@@ -82,16 +64,6 @@ std::string Concat(std::string_view a, std::string_view b) {
 std::string CharText(int code) {
   if (code < 0 || code > 255) throw RunError(error::IllegalFunctionCall);
   return std::string(1, static_cast<char>(code));
-}
-
-std::int64_t FindText(std::int64_t start, std::string_view t, std::string_view u) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  if (t.empty()) return 0;
-  const auto s = static_cast<std::size_t>(start);
-  if (u.empty()) return s <= t.size() ? start : 0;
-  if (s > t.size()) return 0;
-  auto hit = t.find(u, s - 1);
-  return hit == std::string_view::npos ? 0 : static_cast<std::int64_t>(hit + 1);
 }
 
 std::string FixedText(std::string_view text, std::int64_t width) {
