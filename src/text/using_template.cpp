@@ -87,36 +87,11 @@ Decimal FromReal(float value) {
 
   Decimal out;
   out.negative = value < 0;  // -0.0 is written as zero
-  constexpr int MantissaBits = 24;
   if (mantissa == 0) return out;  // no digits at all: zero
-  if (exponent >= 0 && exponent <= 63 - MantissaBits) {
-    // The value is an integer of at most 63 bits.
-    const std::uint64_t whole = std::uint64_t{mantissa} << exponent;
-    if (whole != 0) out.whole = std::to_string(whole);
-    return out;
-  }
-  if (exponent < 0 && exponent >= -60) {
-    // m / 2^k has exactly k digits after the point, one per step of
-    // multiplying the remainder by ten: the remainder stays below 2^k, so
-    // ten times it fits in 64 bits.
-    const auto k = static_cast<unsigned>(-exponent);
-    const std::uint64_t m = mantissa;
-    const std::uint64_t below = (std::uint64_t{1} << k) - 1;
-    if (const std::uint64_t whole = m >> k; whole != 0) out.whole = std::to_string(whole);
-    std::uint64_t rest = m & below;
-    out.fraction.resize(k);
-    for (char& digit : out.fraction) {
-      rest *= 10;
-      digit = static_cast<char>('0' + (rest >> k));
-      rest &= below;
-    }
-    return out;
-  }
-  // Any other exponent, digit by digit.
   std::string digits = std::to_string(mantissa);
   if (exponent >= 0) {
     MultiplyDigits(digits, 2, exponent);
-    out.whole = StripLeadingZeros(digits);
+    out.whole = digits;
     return out;
   }
   // m / 2^k = m * 5^k / 10^k: the last k digits of m * 5^k are the fraction.
@@ -205,7 +180,6 @@ std::string ExponentForm(const Decimal& exact) {
 enum class TooWide { AllDigits, ExponentForm };
 
 std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) {
-  if (p < 0 || d < -1) throw RunError(error::IllegalFunctionCall);
   const Decimal rounded = RoundTo(exact, static_cast<std::size_t>(d < 0 ? 0 : d));
   const int excess = PositionsNeeded(rounded) - p;
   if (excess <= 0) return FixedForm(rounded, p, d, true);
