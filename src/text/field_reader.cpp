@@ -6,8 +6,6 @@
 #include "text/field_reader.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "text/number_syntax.h"

@@ -54,10 +54,8 @@ std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
 
 std::string Concat(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > MaxTextLength) throw RunError(error::IllegalFunctionCall);
-  std::string out;
-  out.reserve(a.size() + b.size());
-  out.append(a);
-  out.append(b);
+  std::string out(a);
+  out += b;
   return out;
 }
 

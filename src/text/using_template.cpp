@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
