@@ -85,7 +85,7 @@ Decimal FromReal(float value) {
   }
 
   Decimal out;
-  out.negative = value < 0;  // -0.0 is written as zero
+  out.negative = value < 0;       // -0.0 is written as zero
   if (mantissa == 0) return out;  // no digits at all: zero
   std::string digits = std::to_string(mantissa);
   if (exponent >= 0) {
@@ -125,14 +125,14 @@ int PositionsNeeded(const Decimal& rounded) {
   return static_cast<int>(rounded.whole.size()) + (rounded.negative ? 1 : 0);
 }
 
-// The sign, integer digits, point and decimals of a rounded value; with
-// `p` given, preceded by blanks up to p positions before the point. A zero
-// integer part is written as the digit 0 when there is room for it.
-std::string FixedForm(const Decimal& rounded, int p, int d, bool pad) {
+// The sign, integer digits, point and decimals of a rounded value,
+// preceded by blanks up to p positions before the point where they take
+// fewer. A zero integer part is written as the digit 0 when there is room
+// for it.
+std::string FixedForm(const Decimal& rounded, int p, int d) {
   const int n = PositionsNeeded(rounded);
   const bool lone_zero = rounded.whole.empty() && n < p;
-  std::string out;
-  if (pad) out.assign(static_cast<std::size_t>(p - n - (lone_zero ? 1 : 0)), ' ');
+  std::string out(static_cast<std::size_t>(std::max(p - n - (lone_zero ? 1 : 0), 0)), ' ');
   if (rounded.negative) out += '-';
   out += lone_zero ? std::string("0") : rounded.whole;
   if (d >= 0) {
@@ -181,11 +181,8 @@ enum class TooWide { AllDigits, ExponentForm };
 std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) {
   const Decimal rounded = RoundTo(exact, static_cast<std::size_t>(d < 0 ? 0 : d));
   const int excess = PositionsNeeded(rounded) - p;
-  if (excess <= 0) return FixedForm(rounded, p, d, true);
-  std::string out(1, '%');
-  out += excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d, false)
-                                                       : ExponentForm(exact);
-  return out;
+  if (excess <= 0) return FixedForm(rounded, p, d);
+  return "%" + (excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d) : ExponentForm(exact));
 }
 
 // Room for a laid-out number: the usual case, a value that fits its field,
