@@ -355,7 +355,9 @@ TEST_F(WriterFixture, TemplateStatements) {
 TEST(TextFunctions, Results) {
   EXPECT_EQ(Spaces(0), "");
   EXPECT_EQ(Spaces(3), "   ");
-  EXPECT_EQ(RepeatChar(3, 256 + 'A'), "AAA");
+  std::string repeated = "x";
+  AppendRepeated(repeated, 3, 256 + 'A');
+  EXPECT_EQ(repeated, "xAAA");
   EXPECT_EQ(NumberText(5), " 5");
   EXPECT_EQ(NumberText(-5), "-5");
   EXPECT_EQ(NumberText(0), " 0");
@@ -373,7 +375,11 @@ TEST(TextFunctions, Results) {
 TEST(TextFunctions, IllegalFunctionCalls) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"Spaces(-1)", [] { Spaces(-1); }},
-      {"RepeatChar(-1)", [] { RepeatChar(-1, 65); }},
+      {"AppendRepeated(-1)", [] {
+         std::string out;
+         AppendRepeated(out, -1, 65);
+       }},
+      {"Spaces(32768)", [] { Spaces(32768); }},
       {"LeftPart(-1)", [] { LeftPart("a", -1); }},
       {"MidPart start 0", [] { MidPart("a", 0, 1); }},
       {"MidPart count -1", [] { MidPart("a", 1, -1); }},

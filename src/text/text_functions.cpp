@@ -13,11 +13,9 @@ void RequireNonNegative(std::int64_t n) {
 
 }  // namespace
 
-std::string Spaces(std::int64_t n) { return RepeatChar(n, ' '); }
-
-std::string RepeatChar(std::int64_t n, int code) {
+std::string Spaces(std::int64_t n) {
   std::string out;
-  AppendRepeated(out, n, code);
+  AppendRepeated(out, n, ' ');
   return out;
 }
 

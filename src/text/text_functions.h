@@ -12,8 +12,8 @@ namespace xfersum {
 inline constexpr std::size_t MaxTextLength = 32767;
 
 std::string Spaces(std::int64_t n);
-std::string RepeatChar(std::int64_t n, int code);
-// Appends RepeatChar(n, code) to `out`, with its errors.
+// Appends n bytes of the low byte of `code` to `out`; n beyond the longest
+// text is error 5 as well.
 void AppendRepeated(std::string& out, std::int64_t n, int code);
 // "-" or a blank, then the digits: 5 -> " 5", -5 -> "-5".
 std::string NumberText(std::int64_t value);
