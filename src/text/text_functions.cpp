@@ -5,13 +5,6 @@
 #include "base/run_error.h"
 
 namespace xfersum {
-namespace {
-
-void RequireNonNegative(std::int64_t n) {
-  if (n < 0) throw RunError(error::IllegalFunctionCall);
-}
-
-}  // namespace
 
 std::string Spaces(std::int64_t n) {
   std::string out;
@@ -20,8 +13,7 @@ std::string Spaces(std::int64_t n) {
 }
 
 void AppendRepeated(std::string& out, std::int64_t n, int code) {
-  RequireNonNegative(n);
-  if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
+  if (n < 0 || n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
   out.append(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
 }
 
@@ -39,13 +31,12 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string LeftPart(std::string_view text, std::int64_t n) {
-  RequireNonNegative(n);
+  if (n < 0) throw RunError(error::IllegalFunctionCall);
   return std::string(text.substr(0, static_cast<std::size_t>(n)));
 }
 
 std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  RequireNonNegative(n);
+  if (start < 1 || n < 0) throw RunError(error::IllegalFunctionCall);
   if (static_cast<std::size_t>(start) > text.size()) return {};
   return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
@@ -63,7 +54,7 @@ std::string CharText(int code) {
 }
 
 std::string FixedText(std::string_view text, std::int64_t width) {
-  RequireNonNegative(width);
+  if (width < 0) throw RunError(error::IllegalFunctionCall);
   std::string out(text.substr(0, static_cast<std::size_t>(width)));
   out.resize(static_cast<std::size_t>(width), ' ');
   return out;
