@@ -143,22 +143,17 @@ std::string FixedForm(const Decimal& rounded, int p, int d) {
 }
 
 // D.DDDDDDE+XX of the exact value, rounded to seven significant digits.
+// The value has integer digits: it is five or more positions too wide.
 std::string ExponentForm(const Decimal& exact) {
-  const std::string all = exact.whole + exact.fraction;
-  const std::size_t first = all.find_first_not_of('0');
-  std::string significant;
-  int exponent = 0;
-  if (first != std::string::npos) {
-    significant = all.substr(first);
-    exponent = static_cast<int>(exact.whole.size()) - 1 - static_cast<int>(first);
-    if (significant.size() > ExponentFormDigits) {
-      const bool up = significant[ExponentFormDigits] >= '5';
+  std::string significant = exact.whole + exact.fraction;
+  int exponent = static_cast<int>(exact.whole.size()) - 1;
+  if (significant.size() > ExponentFormDigits) {
+    const bool up = significant[ExponentFormDigits] >= '5';
+    significant.resize(ExponentFormDigits);
+    if (up) IncrementDigits(significant);
+    if (significant.size() > ExponentFormDigits) {  // 9999999.5 -> 1.000000E+07
       significant.resize(ExponentFormDigits);
-      if (up) IncrementDigits(significant);
-      if (significant.size() > ExponentFormDigits) {  // 9999999.5 -> 1.000000E+07
-        significant.resize(ExponentFormDigits);
-        ++exponent;
-      }
+      ++exponent;
     }
   }
   significant.resize(ExponentFormDigits, '0');
