@@ -282,7 +282,7 @@ TEST(UsageGraphBulletin, ExampleBoardBarAreaOfB) {
 
 // A negative total only comes from negative counts in the log. Rounded to
 // the nearest, -57/200 is a bar of 0; rounded down, the ANSI OUT bar is -1
-// and RepeatChar fails.
+// and AppendRepeated fails.
 TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
   {
     Board b;

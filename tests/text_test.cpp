@@ -355,23 +355,16 @@ TEST_F(WriterFixture, TemplateStatements) {
 TEST(TextFunctions, Results) {
   EXPECT_EQ(Spaces(0), "");
   EXPECT_EQ(Spaces(3), "   ");
-  EXPECT_EQ(RepeatChar(3, 256 + 'A'), "AAA");
+  std::string repeated = "x";
+  AppendRepeated(repeated, 3, 256 + 'A');
+  EXPECT_EQ(repeated, "xAAA");
   EXPECT_EQ(NumberText(5), " 5");
   EXPECT_EQ(NumberText(-5), "-5");
   EXPECT_EQ(NumberText(0), " 0");
-  EXPECT_EQ(TrimLeft(NumberText(5)), "5");
-  EXPECT_EQ(TrimLeft("  \tx "), "\tx ");
   EXPECT_EQ(UpperCase("abz{\xe4"), "ABZ{\xe4");
-  EXPECT_EQ(MidPart("abc", 5), "");
+  EXPECT_EQ(MidPart("abc", 5, 1), "");
   EXPECT_EQ(MidPart("abcdef", 5, 8), "ef");
-  EXPECT_EQ(MidPart("abcdef", 2), "bcdef");
   EXPECT_EQ(LeftPart("ab", 3), "ab");
-  EXPECT_EQ(RightPart("abc", 2), "bc");
-  EXPECT_EQ(RightPart("abc", 9), "abc");
-  EXPECT_EQ(FindText(2, "\\a\\", "\\"), 3);
-  EXPECT_EQ(FindText(1, "", "a"), 0);
-  EXPECT_EQ(FindText(2, "abc", ""), 2);
-  EXPECT_EQ(FindText(4, "abc", ""), 0);
   EXPECT_EQ(FixedText("abc", 5), "abc  ");
   EXPECT_EQ(FixedText("abcdef", 4), "abcd");
   EXPECT_EQ(CharText(219), "\xdb");
@@ -382,14 +375,16 @@ TEST(TextFunctions, Results) {
 TEST(TextFunctions, IllegalFunctionCalls) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"Spaces(-1)", [] { Spaces(-1); }},
-      {"RepeatChar(-1)", [] { RepeatChar(-1, 65); }},
+      {"AppendRepeated(-1)", [] {
+         std::string out;
+         AppendRepeated(out, -1, 65);
+       }},
+      {"Spaces(32768)", [] { Spaces(32768); }},
       {"LeftPart(-1)", [] { LeftPart("a", -1); }},
-      {"RightPart(-1)", [] { RightPart("a", -1); }},
-      {"MidPart start 0", [] { MidPart("a", 0); }},
+      {"MidPart start 0", [] { MidPart("a", 0, 1); }},
       {"MidPart count -1", [] { MidPart("a", 1, -1); }},
       {"CharText(256)", [] { CharText(256); }},
       {"CharText(-1)", [] { CharText(-1); }},
-      {"FindText start 0", [] { FindText(0, "a", "a"); }},
       {"Concat too long", [] { Concat(std::string(32767, 'a'), "b"); }},
   };
   for (const auto& [name, f] : cases) {

@@ -258,12 +258,13 @@ Item Real(float value, std::string expected) {
 }
 
 std::string Put(TemplateCursor& cursor, const Item& item) {
+  std::string out;
   switch (item.kind) {
-    case Item::Kind::Text: return cursor.PutText(item.text);
-    case Item::Kind::Integer: return cursor.PutInteger(item.integer);
-    case Item::Kind::Real: return cursor.PutReal(item.real);
+    case Item::Kind::Text: cursor.PutText(item.text, out); break;
+    case Item::Kind::Integer: cursor.PutInteger(item.integer, out); break;
+    case Item::Kind::Real: cursor.PutReal(item.real, out); break;
   }
-  return {};
+  return out;
 }
 
 const std::string Esc = "\x1b";
@@ -326,8 +327,9 @@ TEST(TemplateCursor, WritesLiteralTextAroundEachField) {
 
 TEST(TemplateCursor, RowTotalsLineIsThirteenBytes) {
   TemplateCursor cursor("| ####  #### ");
-  std::string line = cursor.PutInteger(12);
-  line += cursor.PutInteger(3);
+  std::string line;
+  cursor.PutInteger(12, line);
+  cursor.PutInteger(3, line);
   EXPECT_EQ(line, std::string("|   12     3 "));
   EXPECT_EQ(line.size(), 13u);
 }
@@ -362,10 +364,12 @@ TEST(TemplateCursor, RaisesTemplateErrors) {
 
 TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
   TemplateCursor cursor("[\\  \\] ####");
-  EXPECT_EQ(ErrorNumber([&] { cursor.PutInteger(1); }), 13);
-  EXPECT_EQ(cursor.PutText("ab"), "[ab  ] ");
-  EXPECT_EQ(ErrorNumber([&] { cursor.PutText("cd"); }), 13);
-  EXPECT_EQ(cursor.PutInteger(5), "   5");
+  std::string out;
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutInteger(1, out); }), 13);
+  cursor.PutText("ab", out);
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutText("cd", out); }), 13);
+  cursor.PutInteger(5, out);
+  EXPECT_EQ(out, "[ab  ]    5");
 }
 
 }  // namespace
@@ -379,7 +383,9 @@ TEST(TemplateCursor, PercentTemplateIsSevenBytesFromZeroToHundred) {
   for (int hundredths = 0; hundredths <= 10000; ++hundredths) {
     const float value = static_cast<float>(hundredths) / 100.0f;
     TemplateCursor cursor("###.#% ");
-    EXPECT_EQ(cursor.PutReal(value).size(), 7u) << value;
+    std::string out;
+    cursor.PutReal(value, out);
+    EXPECT_EQ(out.size(), 7u) << value;
   }
 }
 

@@ -108,7 +108,7 @@ void KeepPercent(FormattedWriter& w, const std::string& tpl, float percent) {
 }
 
 // An ANSI bar, laid out in `line`: the bar in its colour, padded to the
-// bar area's width. A negative length fails as in RepeatChar (error 5).
+// bar area's width. A negative length fails as in AppendRepeated (error 5).
 const std::string& AnsiBar(const BulletinSetup& setup, ColourSlot colour, std::int64_t length,
                            std::string& line) {
   line.assign(setup.colours[colour]);

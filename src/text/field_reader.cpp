@@ -6,8 +6,6 @@
 #include "text/field_reader.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "text/number_syntax.h"
@@ -130,7 +128,7 @@ std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed
   CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_,
                        consumed != nullptr ? ConsumedKeptWhole : static_cast<std::size_t>(-1));
   std::string_view field;
-  if (const std::size_t taken = UsualField(in.Window(), field); taken != 0) {
+  if (const std::size_t taken = InlineUsualField(in.Window(), field); taken != 0) {
     in.Consume(taken);
   } else {
     spill.clear();
@@ -172,11 +170,7 @@ std::int16_t FieldReader::ReadInteger(int channel) {
       break;
     }
     in.Skip();
-    if (c == Nul) {
-      after_lf = false;
-      continue;
-    }
-    if (c == Cr) {  // directly after an LF: dropped
+    if (c == Nul || c == Cr) {  // a CR here follows an LF: dropped like a NUL
       after_lf = false;
       continue;
     }

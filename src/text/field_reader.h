@@ -51,11 +51,6 @@ inline constexpr std::size_t MaxFieldLength = 32766;
       begin + FindUnquotedStop(std::string_view(window.data() + begin, window.size() - begin));
   return FinishUsualField(window, begin, stop, field);
 }
-// The same, left to the compiler to inline or not; the loops over a whole
-// log (Stream::Next, the counting of blocks ahead) take it always inline.
-inline std::size_t UsualField(std::string_view window, std::string_view& field) {
-  return InlineUsualField(window, field);
-}
 
 class FieldReader {
  public:

@@ -104,16 +104,14 @@ void FormattedWriter::EmitLineEnd() {
 void FormattedWriter::Emit(std::string_view bytes) {
   if (bytes.empty()) return;
   if (destination_ == ConsoleDestination) {
-    console_.Write(bytes);
-    TrackColumn(bytes);
+    ConsoleRaw(bytes);
   } else {
     channels_.Write(destination_, bytes);
   }
 }
 
-void FormattedWriter::TrackColumn(std::string_view bytes) {
-  // Every byte counts, a CR or an LF inside an item too, on a terminal and
-  // redirected alike: only the writer's own line end sets the column back.
+void FormattedWriter::ConsoleRaw(std::string_view bytes) {
+  console_.Write(bytes);
   for (char c : bytes) {
     if (c == '\t') {
       column_ = ((column_ - 1) / 8 + 1) * 8 + 1;
@@ -131,11 +129,6 @@ void FormattedWriter::ClearScreen() {
 void FormattedWriter::MoveToColumn(int column) {
   console_.MoveToColumn(column);
   if (console_.IsTerminal()) column_ = column;
-}
-
-void FormattedWriter::ConsoleRaw(std::string_view bytes) {
-  console_.Write(bytes);
-  TrackColumn(bytes);
 }
 
 }  // namespace xfersum

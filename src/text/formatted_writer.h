@@ -69,7 +69,6 @@ class FormattedWriter {
   void EmitItem(std::string_view text);
   void EmitLineEnd();
   void Finish(ItemEnd end);
-  void TrackColumn(std::string_view bytes);
 
   Channels& channels_;
   Console& console_;

@@ -57,7 +57,6 @@ double LeadingNumber(std::string_view text, SkipSet skip) {
     take_sign(exponent);
     if (take_digits(exponent)) number += exponent;
   }
-  if (number == "+" || number == "-") return 0.0;
   return std::strtod(number.c_str(), nullptr);
 }
 

@@ -5,37 +5,21 @@
 #include "base/run_error.h"
 
 namespace xfersum {
-namespace {
 
-void RequireNonNegative(std::int64_t n) {
-  if (n < 0) throw RunError(error::IllegalFunctionCall);
-}
-
-}  // namespace
-
-std::string Spaces(std::int64_t n) { return RepeatChar(n, ' '); }
-
-std::string RepeatChar(std::int64_t n, int code) {
+std::string Spaces(std::int64_t n) {
   std::string out;
-  AppendRepeated(out, n, code);
+  AppendRepeated(out, n, ' ');
   return out;
 }
 
 void AppendRepeated(std::string& out, std::int64_t n, int code) {
-  RequireNonNegative(n);
-  if (n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
+  if (n < 0 || n > static_cast<std::int64_t>(MaxTextLength)) throw RunError(error::IllegalFunctionCall);
   out.append(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
 }
 
 std::string NumberText(std::int64_t value) {
   std::string digits = std::to_string(value < 0 ? -value : value);
   return (value < 0 ? "-" : " ") + digits;
-}
-
-std::string TrimLeft(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return std::string(text.substr(i));
 }
 
 std::string UpperCase(std::string_view text) {
@@ -47,35 +31,20 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string LeftPart(std::string_view text, std::int64_t n) {
-  RequireNonNegative(n);
+  if (n < 0) throw RunError(error::IllegalFunctionCall);
   return std::string(text.substr(0, static_cast<std::size_t>(n)));
 }
 
-std::string RightPart(std::string_view text, std::int64_t n) {
-  RequireNonNegative(n);
-  if (static_cast<std::size_t>(n) >= text.size()) return std::string(text);
-  return std::string(text.substr(text.size() - static_cast<std::size_t>(n)));
-}
-
-std::string MidPart(std::string_view text, std::int64_t start) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  if (static_cast<std::size_t>(start) > text.size()) return {};
-  return std::string(text.substr(static_cast<std::size_t>(start - 1)));
-}
-
 std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  RequireNonNegative(n);
+  if (start < 1 || n < 0) throw RunError(error::IllegalFunctionCall);
   if (static_cast<std::size_t>(start) > text.size()) return {};
   return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 
 std::string Concat(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > MaxTextLength) throw RunError(error::IllegalFunctionCall);
-  std::string out;
-  out.reserve(a.size() + b.size());
-  out.append(a);
-  out.append(b);
+  std::string out(a);
+  out += b;
   return out;
 }
 
@@ -84,18 +53,8 @@ std::string CharText(int code) {
   return std::string(1, static_cast<char>(code));
 }
 
-std::int64_t FindText(std::int64_t start, std::string_view t, std::string_view u) {
-  if (start < 1) throw RunError(error::IllegalFunctionCall);
-  if (t.empty()) return 0;
-  const auto s = static_cast<std::size_t>(start);
-  if (u.empty()) return s <= t.size() ? start : 0;
-  if (s > t.size()) return 0;
-  auto hit = t.find(u, s - 1);
-  return hit == std::string_view::npos ? 0 : static_cast<std::int64_t>(hit + 1);
-}
-
 std::string FixedText(std::string_view text, std::int64_t width) {
-  RequireNonNegative(width);
+  if (width < 0) throw RunError(error::IllegalFunctionCall);
   std::string out(text.substr(0, static_cast<std::size_t>(width)));
   out.resize(static_cast<std::size_t>(width), ' ');
   return out;

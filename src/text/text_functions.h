@@ -12,22 +12,17 @@ namespace xfersum {
 inline constexpr std::size_t MaxTextLength = 32767;
 
 std::string Spaces(std::int64_t n);
-std::string RepeatChar(std::int64_t n, int code);
-// Appends RepeatChar(n, code) to `out`, with its errors.
+// Appends n bytes of the low byte of `code` to `out`; n beyond the longest
+// text is error 5 as well.
 void AppendRepeated(std::string& out, std::int64_t n, int code);
 // "-" or a blank, then the digits: 5 -> " 5", -5 -> "-5".
 std::string NumberText(std::int64_t value);
-std::string TrimLeft(std::string_view text);
 std::string UpperCase(std::string_view text);
 std::string LeftPart(std::string_view text, std::int64_t n);
-std::string RightPart(std::string_view text, std::int64_t n);
-std::string MidPart(std::string_view text, std::int64_t start);
 std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n);
 std::string Concat(std::string_view a, std::string_view b);
 inline std::int64_t Length(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
 std::string CharText(int code);
-std::int64_t FindText(std::int64_t start, std::string_view t, std::string_view u);
-inline std::int64_t FindText(std::string_view t, std::string_view u) { return FindText(1, t, u); }
 std::string FixedText(std::string_view text, std::int64_t width);
 inline bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
 

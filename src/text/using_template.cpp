@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -86,37 +85,12 @@ Decimal FromReal(float value) {
   }
 
   Decimal out;
-  out.negative = value < 0;  // -0.0 is written as zero
-  constexpr int MantissaBits = 24;
+  out.negative = value < 0;       // -0.0 is written as zero
   if (mantissa == 0) return out;  // no digits at all: zero
-  if (exponent >= 0 && exponent <= 63 - MantissaBits) {
-    // The value is an integer of at most 63 bits.
-    const std::uint64_t whole = std::uint64_t{mantissa} << exponent;
-    if (whole != 0) out.whole = std::to_string(whole);
-    return out;
-  }
-  if (exponent < 0 && exponent >= -60) {
-    // m / 2^k has exactly k digits after the point, one per step of
-    // multiplying the remainder by ten: the remainder stays below 2^k, so
-    // ten times it fits in 64 bits.
-    const auto k = static_cast<unsigned>(-exponent);
-    const std::uint64_t m = mantissa;
-    const std::uint64_t below = (std::uint64_t{1} << k) - 1;
-    if (const std::uint64_t whole = m >> k; whole != 0) out.whole = std::to_string(whole);
-    std::uint64_t rest = m & below;
-    out.fraction.resize(k);
-    for (char& digit : out.fraction) {
-      rest *= 10;
-      digit = static_cast<char>('0' + (rest >> k));
-      rest &= below;
-    }
-    return out;
-  }
-  // Any other exponent, digit by digit.
   std::string digits = std::to_string(mantissa);
   if (exponent >= 0) {
     MultiplyDigits(digits, 2, exponent);
-    out.whole = StripLeadingZeros(digits);
+    out.whole = digits;
     return out;
   }
   // m / 2^k = m * 5^k / 10^k: the last k digits of m * 5^k are the fraction.
@@ -151,14 +125,14 @@ int PositionsNeeded(const Decimal& rounded) {
   return static_cast<int>(rounded.whole.size()) + (rounded.negative ? 1 : 0);
 }
 
-// The sign, integer digits, point and decimals of a rounded value; with
-// `p` given, preceded by blanks up to p positions before the point. A zero
-// integer part is written as the digit 0 when there is room for it.
-std::string FixedForm(const Decimal& rounded, int p, int d, bool pad) {
+// The sign, integer digits, point and decimals of a rounded value,
+// preceded by blanks up to p positions before the point where they take
+// fewer. A zero integer part is written as the digit 0 when there is room
+// for it.
+std::string FixedForm(const Decimal& rounded, int p, int d) {
   const int n = PositionsNeeded(rounded);
   const bool lone_zero = rounded.whole.empty() && n < p;
-  std::string out;
-  if (pad) out.assign(static_cast<std::size_t>(p - n - (lone_zero ? 1 : 0)), ' ');
+  std::string out(static_cast<std::size_t>(std::max(p - n - (lone_zero ? 1 : 0), 0)), ' ');
   if (rounded.negative) out += '-';
   out += lone_zero ? std::string("0") : rounded.whole;
   if (d >= 0) {
@@ -169,22 +143,17 @@ std::string FixedForm(const Decimal& rounded, int p, int d, bool pad) {
 }
 
 // D.DDDDDDE+XX of the exact value, rounded to seven significant digits.
+// The value has integer digits: it is five or more positions too wide.
 std::string ExponentForm(const Decimal& exact) {
-  const std::string all = exact.whole + exact.fraction;
-  const std::size_t first = all.find_first_not_of('0');
-  std::string significant;
-  int exponent = 0;
-  if (first != std::string::npos) {
-    significant = all.substr(first);
-    exponent = static_cast<int>(exact.whole.size()) - 1 - static_cast<int>(first);
-    if (significant.size() > ExponentFormDigits) {
-      const bool up = significant[ExponentFormDigits] >= '5';
+  std::string significant = exact.whole + exact.fraction;
+  int exponent = static_cast<int>(exact.whole.size()) - 1;
+  if (significant.size() > ExponentFormDigits) {
+    const bool up = significant[ExponentFormDigits] >= '5';
+    significant.resize(ExponentFormDigits);
+    if (up) IncrementDigits(significant);
+    if (significant.size() > ExponentFormDigits) {  // 9999999.5 -> 1.000000E+07
       significant.resize(ExponentFormDigits);
-      if (up) IncrementDigits(significant);
-      if (significant.size() > ExponentFormDigits) {  // 9999999.5 -> 1.000000E+07
-        significant.resize(ExponentFormDigits);
-        ++exponent;
-      }
+      ++exponent;
     }
   }
   significant.resize(ExponentFormDigits, '0');
@@ -205,14 +174,10 @@ std::string ExponentForm(const Decimal& exact) {
 enum class TooWide { AllDigits, ExponentForm };
 
 std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) {
-  if (p < 0 || d < -1) throw RunError(error::IllegalFunctionCall);
   const Decimal rounded = RoundTo(exact, static_cast<std::size_t>(d < 0 ? 0 : d));
   const int excess = PositionsNeeded(rounded) - p;
-  if (excess <= 0) return FixedForm(rounded, p, d, true);
-  std::string out(1, '%');
-  out += excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d, false)
-                                                       : ExponentForm(exact);
-  return out;
+  if (excess <= 0) return FixedForm(rounded, p, d);
+  return "%" + (excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d) : ExponentForm(exact));
 }
 
 // Room for a laid-out number: the usual case, a value that fits its field,

@@ -46,11 +46,6 @@ class TemplateCursor {
   void PutInteger(std::int64_t value, std::string& out);  // NumericField, else error 13
   void PutReal(float value, std::string& out);            // NumericField, else error 13
 
-  // The same, as a text of their own.
-  std::string PutText(std::string_view text) { return Returned([&](std::string& out) { PutText(text, out); }); }
-  std::string PutInteger(std::int64_t value) { return Returned([&](std::string& out) { PutInteger(value, out); }); }
-  std::string PutReal(float value) { return Returned([&](std::string& out) { PutReal(value, out); }); }
-
  private:
   struct Field {
     enum class Kind { String, Numeric } kind = Kind::String;
@@ -60,12 +55,6 @@ class TemplateCursor {
     int decimals = -1;       // numeric: "#" after the point, -1 without point
   };
 
-  template <typename Put>
-  static std::string Returned(Put put) {
-    std::string out;
-    put(out);
-    return out;
-  }
   // The field of `tpl` that begins at `at`, if one does; Field::length is
   // 0 if not.
   static Field FieldAt(std::string_view tpl, std::size_t at);
