@@ -63,8 +63,8 @@ int CopyExclusive(const std::string& source, const std::string& target) {
   }
   int failure = 0;
   std::vector<char> buffer(1 << 16);
-  for (long got; failure == 0 && (got = ReadRetrying(in, buffer.data(), buffer.size())) != 0;) {
-    failure = got < 0 ? static_cast<int>(-got) : WriteRetrying(out, buffer.data(), static_cast<std::size_t>(got));
+  for (ssize_t got; failure == 0 && (got = Retrying([&] { return ::read(in, buffer.data(), buffer.size()); })) != 0;) {
+    failure = got < 0 ? errno : WriteRetrying(out, buffer.data(), static_cast<std::size_t>(got));
   }
   if (failure == 0 && ::fsync(out) != 0) failure = errno;
   if (const int closing = CloseOnce(out); failure == 0) failure = closing;
@@ -208,11 +208,7 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
   if (started != 0) throw RunError(error::IllegalFunctionCall);
 
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) return Failed(errno);
+  if (Retrying([&] { return ::waitpid(child, &status, 0); }) < 0) return Failed(errno);
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
     return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};

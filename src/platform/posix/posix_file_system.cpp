@@ -65,14 +65,6 @@ bool IsAccessRefused(int failure) {
   throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
 }
 
-long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -static_cast<long>(errno);
-  }
-}
-
 class PosixInputFile : public InputFile {
  public:
   PosixInputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
@@ -81,14 +73,14 @@ class PosixInputFile : public InputFile {
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const long got = ReadRetrying(fd_, buffer, size);
-    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    const ssize_t got = Retrying([&] { return ::read(fd_, buffer, size); });
+    if (got < 0) ThrowReadFailure(errno);
     return static_cast<std::size_t>(got);
   }
 
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
-    const long got = ReadAtRetrying(fd_, buffer, size, offset);
-    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    const ssize_t got = Retrying([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
+    if (got < 0) ThrowReadFailure(errno);
     return static_cast<std::size_t>(got);
   }
 

@@ -15,22 +15,19 @@
 
 namespace xfersum {
 
-// A descriptor, closed on exec, or -1 with errno set.
-inline int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(host_name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Makes the call again while a signal interrupts it: its result, negative
+// with errno set when it fails.
+template <typename Call>
+auto Retrying(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
 }
 
-// Bytes read from the descriptor, 0 at the end of the file, or -errno.
-inline long ReadRetrying(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -static_cast<long>(errno);
-  }
+// A descriptor, closed on exec, or -1 with errno set.
+inline int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
+  return Retrying([&] { return ::open(host_name.c_str(), flags | O_CLOEXEC, mode); });
 }
 
 // Writes all the bytes: 0, or the errno of the failure (a write that

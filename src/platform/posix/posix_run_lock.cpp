@@ -24,15 +24,12 @@ constexpr std::chrono::milliseconds RetryInterval{50};
 enum class Attempt { Held, HeldByAnother, NoLocks };
 
 Attempt TryLock(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Attempt::Held;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
-    // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
-    // locks. Nothing else is expected of flock; anything else is taken the
-    // same way, as no run is stopped for want of a lock.
-    return Attempt::NoLocks;
-  }
+  if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return Attempt::Held;
+  if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
+  // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
+  // locks. Nothing else is expected of flock; anything else is taken the
+  // same way, as no run is stopped for want of a lock.
+  return Attempt::NoLocks;
 }
 
 }  // namespace
