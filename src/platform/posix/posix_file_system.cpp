@@ -24,34 +24,28 @@ bool DirectoryOfExists(const std::string& host_name) {
   return ::stat(DirectoryOf(host_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsLockConflict(int failure) {
-  return failure == EAGAIN || failure == EWOULDBLOCK || failure == EBUSY || failure == ETXTBSY;
-}
-
-bool IsAccessRefused(int failure) {
-  return failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR;
-}
-
-[[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
-  if (failure == ENOENT) {
-    throw RunError(DirectoryOfExists(host_name) ? error::FileNotFound : error::PathNotFound);
-  }
-  if (failure == ENOTDIR) throw RunError(error::PathNotFound);
-  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
-  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
-  if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
-  if (failure == EIO) throw RunError(error::DeviceIoError);
-  throw RunError(error::FileNotFound);
-}
-
-[[noreturn]] void ThrowOpenForWriting(int failure) {
+// The error of an open that failed, `otherwise` where the failure is of
+// none of the kinds the mapping names.
+[[noreturn]] void ThrowOpenFailure(int failure, int otherwise) {
   if (failure == ENOENT || failure == ENOTDIR) throw RunError(error::PathNotFound);
-  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
-  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
+  if (failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR) {
+    throw RunError(error::PathFileAccessError);
+  }
+  if (failure == EAGAIN || failure == EWOULDBLOCK || failure == EBUSY || failure == ETXTBSY) {
+    throw RunError(error::PermissionDenied);
+  }
   if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
   if (failure == EIO) throw RunError(error::DeviceIoError);
-  throw RunError(error::PathFileAccessError);
+  throw RunError(otherwise);
 }
+
+// A missing file is 53 only where its directory exists.
+[[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
+  if (failure == ENOENT && DirectoryOfExists(host_name)) throw RunError(error::FileNotFound);
+  ThrowOpenFailure(failure, error::FileNotFound);
+}
+
+[[noreturn]] void ThrowOpenForWriting(int failure) { ThrowOpenFailure(failure, error::PathFileAccessError); }
 
 // A failed write, sync or close: the disk is full or the device failed.
 [[noreturn]] void ThrowWriteFailure(int failure) {
@@ -91,13 +85,6 @@ class PosixInputFile : public InputFile {
   FileIdentity identity_;
 };
 
-// Forces the written bytes to the disk: 0, or the errno of the failure. A
-// device or pipe (the NUL device among them) has nothing to force out.
-int SyncData(int fd) {
-  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
-  return errno;
-}
-
 // A file written as the program writes it.
 class PosixOutputFile : public OutputFile {
  public:
@@ -112,8 +99,9 @@ class PosixOutputFile : public OutputFile {
     if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
   }
 
+  // A device or pipe (the NUL device among them) has nothing to force out.
   void Sync() override {
-    if (const int failure = SyncData(fd_); failure != 0) ThrowWriteFailure(failure);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteFailure(errno);
   }
 
   void Close() override {
@@ -139,11 +127,8 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
   const int fd = OpenRetrying(host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ThrowOpenForReading(errno, host_name);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw RunError(error::PathFileAccessError);
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int flags = regular ? ::fcntl(fd, F_GETFL) : -1;
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     throw RunError(error::PathFileAccessError);
@@ -329,12 +314,10 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
     std::size_t end = host_name.find('/', begin);
     if (end == std::string::npos) end = host_name.size();
     const std::string part = host_name.substr(begin, end - begin);
-    // The directory the part stands in, as found so far.
-    const std::string above = HostName(found.substr(0, begin));
-    const std::string directory = begin == 0 ? "." : (begin == 1 ? "/" : above.substr(0, begin - 1));
-    const std::string path = above + part;
+    // The part as found so far, in its directory.
+    const std::string path = HostName(found.substr(0, begin)) + part;
     if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
-      DIR* entries = ::opendir(directory.c_str());
+      DIR* entries = ::opendir(DirectoryOf(path).c_str());
       if (entries == nullptr) return std::nullopt;
       std::vector<std::string> matches;
       while (const dirent* entry = ::readdir(entries)) {
