@@ -219,13 +219,11 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
   return CommandOutcome{false, "exit status unknown"};
 }
 
-}  // namespace
-
-namespace {
 const char* Comspec() {
   const char* comspec = std::getenv("COMSPEC");
   return comspec != nullptr && comspec[0] != '\0' ? comspec : nullptr;
 }
+
 }  // namespace
 
 CommandOutcome PosixCommandInterpreter::Run(const RotationCommand& command) {
