@@ -34,19 +34,6 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Asks the environment's locale for its character set without leaving the
 // process in that locale: the program's text rules are byte rules.
 bool LocaleIsUtf8() {
@@ -102,8 +89,18 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 std::string Cp437ToUtf8(unsigned char byte) {
+  const unsigned code = Cp437ToUnicode(byte);
   std::string out;
-  AppendUtf8(out, Cp437ToUnicode(byte));
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
   return out;
 }
 
@@ -129,7 +126,7 @@ void PosixConsole::Write(std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (utf8_ && byte >= 128) {
-      AppendUtf8(buffer_, Cp437ToUnicode(byte));
+      buffer_ += Cp437ToUtf8(byte);
     } else {
       buffer_ += c;
     }
@@ -163,9 +160,8 @@ void PosixConsole::MoveToColumn(int column) {
 }
 
 void PosixConsole::Emitted() {
-  if (line_ended_ || buffer_.size() >= BufferLimit) {
-    Flush();
-  } else if (terminal_ && MonotonicSeconds() - last_flush_ >= TerminalFlushSeconds) {
+  if (line_ended_ || buffer_.size() >= BufferLimit ||
+      (terminal_ && MonotonicSeconds() - last_flush_ >= TerminalFlushSeconds)) {
     Flush();
   }
 }
