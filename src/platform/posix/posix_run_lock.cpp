@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
-#include <tuple>
 
 #include "base/run_error.h"
 #include "platform/posix/host_name.h"
@@ -54,20 +53,15 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
       ::close(fd);
       continue;
     }
-    const Directory directory{static_cast<std::uint64_t>(info.st_dev),
-                              static_cast<std::uint64_t>(info.st_ino), fd};
-    if (std::any_of(held_.begin(), held_.end(), [&](const Directory& d) {
-          return d.device == directory.device && d.inode == directory.inode;
-        })) {
+    const FileIdentity identity = IdentityFromStat(info);
+    if (std::any_of(held_.begin(), held_.end(), [&](const Directory& d) { return d.identity == identity; })) {
       ::close(fd);
       continue;
     }
-    held_.push_back(directory);
+    held_.push_back(Directory{identity, fd});
   }
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) {
-    return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
-  });
+  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
 
   bool waiting = false;
   std::chrono::steady_clock::time_point give_up;
