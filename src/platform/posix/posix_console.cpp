@@ -2,18 +2,16 @@
 #include "platform/posix/posix_console.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "platform/code_page_437.h"
+#include "platform/posix/posix_io.h"
 
 namespace xfersum {
 namespace {
@@ -64,26 +62,6 @@ int TerminalWidth() {
   winsize size{};
   if (ioctl(StandardOutput, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultWidth;
   return size.ws_col;
-}
-
-// Writes everything, or returns false when the output cannot take it.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done > 0) {
-      data += done;
-      size -= static_cast<std::size_t>(done);
-      continue;
-    }
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output left non-blocking by whoever started us: wait.
-      pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -171,13 +149,13 @@ void PosixConsole::Flush() {
   glyph_after_move_ = GlyphAfterMove::None;
   if (terminal_) last_flush_ = MonotonicSeconds();
   if (buffer_.empty()) return;
-  if (!silent_ && !WriteAll(StandardOutput, buffer_.data(), buffer_.size())) silent_ = true;
+  if (!silent_ && WriteRetrying(StandardOutput, buffer_.data(), buffer_.size()) != 0) silent_ = true;
   buffer_.clear();
 }
 
 void PosixConsole::WriteError(std::string_view bytes) {
   Flush();
-  WriteAll(StandardError, bytes.data(), bytes.size());
+  WriteRetrying(StandardError, bytes.data(), bytes.size());
 }
 
 void PosixConsole::WaitForKey() {
@@ -196,8 +174,7 @@ void PosixConsole::WaitForKey() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(StandardInput, TCSANOW, &raw) == 0) {
     char key = 0;
-    while (::read(StandardInput, &key, 1) < 0 && errno == EINTR) {
-    }
+    Retrying([&] { return ::read(StandardInput, &key, 1); });
     // A key that sends several bytes (an arrow, a function key) is one
     // key: what is left of it must not reach the shell after we exit.
     tcflush(StandardInput, TCIFLUSH);

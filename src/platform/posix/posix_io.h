@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,8 @@ inline int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0
 }
 
 // Writes all the bytes: 0, or the errno of the failure (a write that
-// takes nothing is a full disk).
+// takes nothing is a full disk). A descriptor left non-blocking by whoever
+// started the program (standard output) is waited for.
 inline int WriteRetrying(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, data, size);
@@ -40,6 +42,9 @@ inline int WriteRetrying(int fd, const char* data, std::size_t size) {
       size -= static_cast<std::size_t>(done);
     } else if (done == 0) {
       return ENOSPC;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
     } else if (errno != EINTR) {
       return errno;
     }
