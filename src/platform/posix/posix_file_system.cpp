@@ -206,11 +206,8 @@ NameKind PosixFileSystem::KindOf(const std::string& name) {
 namespace {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string SwappedCase(const std::string& name) {
@@ -257,10 +254,8 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   const std::string first = LexicalAbsolute(HostName(a));
   const std::string second = LexicalAbsolute(HostName(b));
   if (first == second) return true;
-  const std::size_t a_slash = first.find_last_of('/');
-  const std::size_t b_slash = second.find_last_of('/');
-  const std::string a_base = first.substr(a_slash + 1);
-  const std::string b_base = second.substr(b_slash + 1);
+  const std::string a_base = first.substr(first.find_last_of('/') + 1);
+  const std::string b_base = second.substr(second.find_last_of('/') + 1);
   if (!EqualIgnoringCase(a_base, b_base)) return false;
   // One directory, perhaps reached by two paths (a link to it), and one
   // name in it, perhaps spelled in another case where its names ignore
