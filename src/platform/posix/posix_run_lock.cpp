@@ -49,16 +49,12 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
     const int fd = OpenRetrying(name.empty() ? std::string(".") : HostName(name), O_RDONLY | O_DIRECTORY);
     if (fd < 0) continue;
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const auto known = [&](const Directory& d) { return d.identity == IdentityFromStat(info); };
+    if (::fstat(fd, &info) != 0 || std::any_of(held_.begin(), held_.end(), known)) {
       ::close(fd);
       continue;
     }
-    const FileIdentity identity = IdentityFromStat(info);
-    if (std::any_of(held_.begin(), held_.end(), [&](const Directory& d) { return d.identity == identity; })) {
-      ::close(fd);
-      continue;
-    }
-    held_.push_back(Directory{identity, fd});
+    held_.push_back(Directory{IdentityFromStat(info), fd});
   }
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
   std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
