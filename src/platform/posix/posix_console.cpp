@@ -39,9 +39,8 @@ bool LocaleIsUtf8() {
   const std::string saved = current != nullptr ? current : "C";
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    std::string codeset = nl_langinfo(CODESET);
     std::string folded;
-    for (char c : codeset) {
+    for (char c : std::string_view(nl_langinfo(CODESET))) {
       if (c == '-' || c == '_') continue;
       folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
