@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/host_name.h"
@@ -18,11 +19,6 @@
 
 namespace xfersum {
 namespace {
-
-bool DirectoryOfExists(const std::string& host_name) {
-  struct stat info {};
-  return ::stat(DirectoryOf(host_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // The error of an open that failed, `otherwise` where the failure is of
 // none of the kinds the mapping names.
@@ -41,7 +37,10 @@ bool DirectoryOfExists(const std::string& host_name) {
 
 // A missing file is 53 only where its directory exists.
 [[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
-  if (failure == ENOENT && DirectoryOfExists(host_name)) throw RunError(error::FileNotFound);
+  struct stat directory {};
+  if (failure == ENOENT && ::stat(DirectoryOf(host_name).c_str(), &directory) == 0 && S_ISDIR(directory.st_mode)) {
+    throw RunError(error::FileNotFound);
+  }
   ThrowOpenFailure(failure, error::FileNotFound);
 }
 
@@ -106,8 +105,7 @@ class PosixOutputFile : public OutputFile {
 
   void Close() override {
     if (fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;  // released whatever close reports
+    const int fd = std::exchange(fd_, -1);  // released whatever close reports
     if (const int failure = CloseOnce(fd); failure != 0) ThrowWriteFailure(failure);
   }
 
