@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,11 +14,12 @@
 
 namespace xfersum {
 
-// Identifies a file independently of the name it was reached by.
+// Identifies a file independently of the name it was reached by; ordered
+// by device, then inode.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 class InputFile {

@@ -2,16 +2,14 @@
 // is a directory separator, and becomes '/'.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace xfersum {
 
-inline std::string HostName(const std::string& name) {
-  std::string host = name;
-  for (char& c : host) {
-    if (c == '\\') c = '/';
-  }
-  return host;
+inline std::string HostName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
 }
 
 // The directory a host name stands in: "." for a name without a slash.

@@ -63,8 +63,8 @@ int CopyExclusive(const std::string& source, const std::string& target) {
   }
   int failure = 0;
   std::vector<char> buffer(1 << 16);
-  for (long got; failure == 0 && (got = ReadRetrying(in, buffer.data(), buffer.size())) != 0;) {
-    failure = got < 0 ? static_cast<int>(-got) : WriteRetrying(out, buffer.data(), static_cast<std::size_t>(got));
+  for (ssize_t got; failure == 0 && (got = Retrying([&] { return ::read(in, buffer.data(), buffer.size()); })) != 0;) {
+    failure = got < 0 ? errno : WriteRetrying(out, buffer.data(), static_cast<std::size_t>(got));
   }
   if (failure == 0 && ::fsync(out) != 0) failure = errno;
   if (const int closing = CloseOnce(out); failure == 0) failure = closing;
@@ -135,41 +135,6 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
   return outcome;
 }
 
-CommandOutcome RunBuiltIn(const RotationCommand& command) {
-  switch (command.action) {
-    case RotationCommand::Action::DeleteIfExists:
-      return DeleteIfExists(command);
-    case RotationCommand::Action::GiveOldName:
-      return GiveOldName(command);
-    case RotationCommand::Action::SwapIntoPlace:
-      return SwapIntoPlace(command);
-  }
-  return {};
-}
-
-// What the built-in step would meet, the steps before it done: the
-// removal of the old log; the new name, in its directory; the exchange,
-// which takes both names from their places.
-CommandOutcome ForeseeBuiltIn(const RotationCommand& command) {
-  const std::string source = HostName(command.source);
-  switch (command.action) {
-    case RotationCommand::Action::DeleteIfExists:
-      if (const int failure = RemovalFailure(source)) return Failed(failure);
-      return {};
-    case RotationCommand::Action::GiveOldName:
-      if (::faccessat(AT_FDCWD, DirectoryOf(HostName(command.target)).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return Failed(errno);
-      }
-      return {};
-    case RotationCommand::Action::SwapIntoPlace:
-      for (const std::string& name : {source, HostName(command.target)}) {
-        if (const int failure = RemovalFailure(name)) return Failed(failure);
-      }
-      return {};
-  }
-  return {};
-}
-
 // Why posix_spawn cannot start the program (no search of PATH: a name
 // without a slash is in the current directory), or empty when it can.
 std::string Unstartable(const std::string& program) {
@@ -184,10 +149,9 @@ std::string Unstartable(const std::string& program) {
   return {};
 }
 
-CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand& command) {
+CommandOutcome RunOutside(std::string program, const RotationCommand& command) {
   // Refused before trying, by the rule that --check asks too.
-  if (!Unstartable(interpreter).empty()) throw RunError(error::IllegalFunctionCall);
-  std::string program = interpreter;
+  if (!Unstartable(program).empty()) throw RunError(error::IllegalFunctionCall);
   std::string switch_c = "/C";
   std::string text = command.text;
   char* argv[] = {program.data(), switch_c.data(), text.data(), nullptr};
@@ -208,11 +172,7 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
   if (started != 0) throw RunError(error::IllegalFunctionCall);
 
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited < 0) return Failed(errno);
+  if (Retrying([&] { return ::waitpid(child, &status, 0); }) < 0) return Failed(errno);
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
     return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};
@@ -223,26 +183,51 @@ CommandOutcome RunOutside(const std::string& interpreter, const RotationCommand&
   return CommandOutcome{false, "exit status unknown"};
 }
 
-}  // namespace
-
-namespace {
 const char* Comspec() {
   const char* comspec = std::getenv("COMSPEC");
   return comspec != nullptr && comspec[0] != '\0' ? comspec : nullptr;
 }
+
 }  // namespace
 
 CommandOutcome PosixCommandInterpreter::Run(const RotationCommand& command) {
   if (const char* comspec = Comspec()) return RunOutside(comspec, command);
-  return RunBuiltIn(command);
+  switch (command.action) {
+    case RotationCommand::Action::DeleteIfExists:
+      return DeleteIfExists(command);
+    case RotationCommand::Action::GiveOldName:
+      return GiveOldName(command);
+    case RotationCommand::Action::SwapIntoPlace:
+      return SwapIntoPlace(command);
+  }
+  return {};
 }
 
+// A built-in step is foreseen by what it would meet, the steps before it
+// done: the removal of the old log; the new name, in its directory; the
+// exchange, which takes both names from their places.
 CommandOutcome PosixCommandInterpreter::Foresee(const RotationCommand& command) {
   if (const char* comspec = Comspec()) {
     if (!Unstartable(comspec).empty()) throw RunError(error::IllegalFunctionCall);
     return {};
   }
-  return ForeseeBuiltIn(command);
+  const std::string source = HostName(command.source);
+  switch (command.action) {
+    case RotationCommand::Action::DeleteIfExists:
+      if (const int failure = RemovalFailure(source)) return Failed(failure);
+      return {};
+    case RotationCommand::Action::GiveOldName:
+      if (::faccessat(AT_FDCWD, DirectoryOf(HostName(command.target)).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Failed(errno);
+      }
+      return {};
+    case RotationCommand::Action::SwapIntoPlace:
+      for (const std::string& name : {source, HostName(command.target)}) {
+        if (const int failure = RemovalFailure(name)) return Failed(failure);
+      }
+      return {};
+  }
+  return {};
 }
 
 bool PosixCommandInterpreter::BuiltIn() const { return Comspec() == nullptr; }

@@ -2,18 +2,16 @@
 #include "platform/posix/posix_console.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "platform/code_page_437.h"
+#include "platform/posix/posix_io.h"
 
 namespace xfersum {
 namespace {
@@ -34,19 +32,6 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Asks the environment's locale for its character set without leaving the
 // process in that locale: the program's text rules are byte rules.
 bool LocaleIsUtf8() {
@@ -54,9 +39,8 @@ bool LocaleIsUtf8() {
   const std::string saved = current != nullptr ? current : "C";
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    std::string codeset = nl_langinfo(CODESET);
     std::string folded;
-    for (char c : codeset) {
+    for (char c : std::string_view(nl_langinfo(CODESET))) {
       if (c == '-' || c == '_') continue;
       folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
@@ -79,31 +63,21 @@ int TerminalWidth() {
   return size.ws_col;
 }
 
-// Writes everything, or returns false when the output cannot take it.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done > 0) {
-      data += done;
-      size -= static_cast<std::size_t>(done);
-      continue;
-    }
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output left non-blocking by whoever started us: wait.
-      pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string Cp437ToUtf8(unsigned char byte) {
+  const unsigned code = Cp437ToUnicode(byte);
   std::string out;
-  AppendUtf8(out, Cp437ToUnicode(byte));
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
   return out;
 }
 
@@ -129,7 +103,7 @@ void PosixConsole::Write(std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (utf8_ && byte >= 128) {
-      AppendUtf8(buffer_, Cp437ToUnicode(byte));
+      buffer_ += Cp437ToUtf8(byte);
     } else {
       buffer_ += c;
     }
@@ -163,9 +137,8 @@ void PosixConsole::MoveToColumn(int column) {
 }
 
 void PosixConsole::Emitted() {
-  if (line_ended_ || buffer_.size() >= BufferLimit) {
-    Flush();
-  } else if (terminal_ && MonotonicSeconds() - last_flush_ >= TerminalFlushSeconds) {
+  if (line_ended_ || buffer_.size() >= BufferLimit ||
+      (terminal_ && MonotonicSeconds() - last_flush_ >= TerminalFlushSeconds)) {
     Flush();
   }
 }
@@ -175,13 +148,13 @@ void PosixConsole::Flush() {
   glyph_after_move_ = GlyphAfterMove::None;
   if (terminal_) last_flush_ = MonotonicSeconds();
   if (buffer_.empty()) return;
-  if (!silent_ && !WriteAll(StandardOutput, buffer_.data(), buffer_.size())) silent_ = true;
+  if (!silent_ && WriteRetrying(StandardOutput, buffer_.data(), buffer_.size()) != 0) silent_ = true;
   buffer_.clear();
 }
 
 void PosixConsole::WriteError(std::string_view bytes) {
   Flush();
-  WriteAll(StandardError, bytes.data(), bytes.size());
+  WriteRetrying(StandardError, bytes.data(), bytes.size());
 }
 
 void PosixConsole::WaitForKey() {
@@ -200,8 +173,7 @@ void PosixConsole::WaitForKey() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(StandardInput, TCSANOW, &raw) == 0) {
     char key = 0;
-    while (::read(StandardInput, &key, 1) < 0 && errno == EINTR) {
-    }
+    Retrying([&] { return ::read(StandardInput, &key, 1); });
     // A key that sends several bytes (an arrow, a function key) is one
     // key: what is left of it must not reach the shell after we exit.
     tcflush(StandardInput, TCIFLUSH);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/host_name.h"
@@ -19,39 +20,31 @@
 namespace xfersum {
 namespace {
 
-bool DirectoryOfExists(const std::string& host_name) {
-  struct stat info {};
-  return ::stat(DirectoryOf(host_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsLockConflict(int failure) {
-  return failure == EAGAIN || failure == EWOULDBLOCK || failure == EBUSY || failure == ETXTBSY;
-}
-
-bool IsAccessRefused(int failure) {
-  return failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR;
-}
-
-[[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
-  if (failure == ENOENT) {
-    throw RunError(DirectoryOfExists(host_name) ? error::FileNotFound : error::PathNotFound);
-  }
-  if (failure == ENOTDIR) throw RunError(error::PathNotFound);
-  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
-  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
-  if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
-  if (failure == EIO) throw RunError(error::DeviceIoError);
-  throw RunError(error::FileNotFound);
-}
-
-[[noreturn]] void ThrowOpenForWriting(int failure) {
+// The error of an open that failed, `otherwise` where the failure is of
+// none of the kinds the mapping names.
+[[noreturn]] void ThrowOpenFailure(int failure, int otherwise) {
   if (failure == ENOENT || failure == ENOTDIR) throw RunError(error::PathNotFound);
-  if (IsAccessRefused(failure)) throw RunError(error::PathFileAccessError);
-  if (IsLockConflict(failure)) throw RunError(error::PermissionDenied);
+  if (failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR) {
+    throw RunError(error::PathFileAccessError);
+  }
+  if (failure == EAGAIN || failure == EWOULDBLOCK || failure == EBUSY || failure == ETXTBSY) {
+    throw RunError(error::PermissionDenied);
+  }
   if (failure == EMFILE || failure == ENFILE) throw RunError(error::TooManyFiles);
   if (failure == EIO) throw RunError(error::DeviceIoError);
-  throw RunError(error::PathFileAccessError);
+  throw RunError(otherwise);
 }
+
+// A missing file is 53 only where its directory exists.
+[[noreturn]] void ThrowOpenForReading(int failure, const std::string& host_name) {
+  struct stat directory {};
+  if (failure == ENOENT && ::stat(DirectoryOf(host_name).c_str(), &directory) == 0 && S_ISDIR(directory.st_mode)) {
+    throw RunError(error::FileNotFound);
+  }
+  ThrowOpenFailure(failure, error::FileNotFound);
+}
+
+[[noreturn]] void ThrowOpenForWriting(int failure) { ThrowOpenFailure(failure, error::PathFileAccessError); }
 
 // A failed write, sync or close: the disk is full or the device failed.
 [[noreturn]] void ThrowWriteFailure(int failure) {
@@ -65,14 +58,6 @@ bool IsAccessRefused(int failure) {
   throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
 }
 
-long ReadAtRetrying(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -static_cast<long>(errno);
-  }
-}
-
 class PosixInputFile : public InputFile {
  public:
   PosixInputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
@@ -81,14 +66,14 @@ class PosixInputFile : public InputFile {
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const long got = ReadRetrying(fd_, buffer, size);
-    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    const ssize_t got = Retrying([&] { return ::read(fd_, buffer, size); });
+    if (got < 0) ThrowReadFailure(errno);
     return static_cast<std::size_t>(got);
   }
 
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
-    const long got = ReadAtRetrying(fd_, buffer, size, offset);
-    if (got < 0) ThrowReadFailure(static_cast<int>(-got));
+    const ssize_t got = Retrying([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
+    if (got < 0) ThrowReadFailure(errno);
     return static_cast<std::size_t>(got);
   }
 
@@ -98,13 +83,6 @@ class PosixInputFile : public InputFile {
   int fd_;
   FileIdentity identity_;
 };
-
-// Forces the written bytes to the disk: 0, or the errno of the failure. A
-// device or pipe (the NUL device among them) has nothing to force out.
-int SyncData(int fd) {
-  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
-  return errno;
-}
 
 // A file written as the program writes it.
 class PosixOutputFile : public OutputFile {
@@ -120,14 +98,14 @@ class PosixOutputFile : public OutputFile {
     if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
   }
 
+  // A device or pipe (the NUL device among them) has nothing to force out.
   void Sync() override {
-    if (const int failure = SyncData(fd_); failure != 0) ThrowWriteFailure(failure);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteFailure(errno);
   }
 
   void Close() override {
     if (fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;  // released whatever close reports
+    const int fd = std::exchange(fd_, -1);  // released whatever close reports
     if (const int failure = CloseOnce(fd); failure != 0) ThrowWriteFailure(failure);
   }
 
@@ -147,11 +125,8 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
   const int fd = OpenRetrying(host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ThrowOpenForReading(errno, host_name);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw RunError(error::PathFileAccessError);
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int flags = regular ? ::fcntl(fd, F_GETFL) : -1;
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     throw RunError(error::PathFileAccessError);
@@ -229,11 +204,8 @@ NameKind PosixFileSystem::KindOf(const std::string& name) {
 namespace {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string SwappedCase(const std::string& name) {
@@ -280,10 +252,8 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   const std::string first = LexicalAbsolute(HostName(a));
   const std::string second = LexicalAbsolute(HostName(b));
   if (first == second) return true;
-  const std::size_t a_slash = first.find_last_of('/');
-  const std::size_t b_slash = second.find_last_of('/');
-  const std::string a_base = first.substr(a_slash + 1);
-  const std::string b_base = second.substr(b_slash + 1);
+  const std::string a_base = first.substr(first.find_last_of('/') + 1);
+  const std::string b_base = second.substr(second.find_last_of('/') + 1);
   if (!EqualIgnoringCase(a_base, b_base)) return false;
   // One directory, perhaps reached by two paths (a link to it), and one
   // name in it, perhaps spelled in another case where its names ignore
@@ -337,12 +307,10 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
     std::size_t end = host_name.find('/', begin);
     if (end == std::string::npos) end = host_name.size();
     const std::string part = host_name.substr(begin, end - begin);
-    // The directory the part stands in, as found so far.
-    const std::string above = HostName(found.substr(0, begin));
-    const std::string directory = begin == 0 ? "." : (begin == 1 ? "/" : above.substr(0, begin - 1));
-    const std::string path = above + part;
+    // The part as found so far, in its directory.
+    const std::string path = HostName(found.substr(0, begin)) + part;
     if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
-      DIR* entries = ::opendir(directory.c_str());
+      DIR* entries = ::opendir(DirectoryOf(path).c_str());
       if (entries == nullptr) return std::nullopt;
       std::vector<std::string> matches;
       while (const dirent* entry = ::readdir(entries)) {

@@ -1,6 +1,5 @@
-// Files of a POSIX host. A backslash in a name is a directory separator
-// and becomes '/' before the name reaches the host; every failure is
-// thrown as the run-time error the host's errno maps to.
+// Files of a POSIX host, whose names take a backslash as '/'
+// (host_name.h).
 #pragma once
 
 #include "platform/file_system.h"

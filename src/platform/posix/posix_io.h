@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,26 +16,24 @@
 
 namespace xfersum {
 
-// A descriptor, closed on exec, or -1 with errno set.
-inline int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(host_name.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Bytes read from the descriptor, 0 at the end of the file, or -errno.
-inline long ReadRetrying(int fd, char* buffer, std::size_t size) {
+// Makes the call again while a signal interrupts it: its result, negative
+// with errno set when it fails.
+template <typename Call>
+auto Retrying(Call call) {
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -static_cast<long>(errno);
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
   }
 }
 
+// A descriptor, closed on exec, or -1 with errno set.
+inline int OpenRetrying(const std::string& host_name, int flags, mode_t mode = 0) {
+  return Retrying([&] { return ::open(host_name.c_str(), flags | O_CLOEXEC, mode); });
+}
+
 // Writes all the bytes: 0, or the errno of the failure (a write that
-// takes nothing is a full disk).
+// takes nothing is a full disk). A descriptor left non-blocking by whoever
+// started the program (standard output) is waited for.
 inline int WriteRetrying(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, data, size);
@@ -43,6 +42,9 @@ inline int WriteRetrying(int fd, const char* data, std::size_t size) {
       size -= static_cast<std::size_t>(done);
     } else if (done == 0) {
       return ENOSPC;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
     } else if (errno != EINTR) {
       return errno;
     }

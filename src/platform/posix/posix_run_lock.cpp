@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
-#include <tuple>
 
 #include "base/run_error.h"
 #include "platform/posix/host_name.h"
@@ -24,15 +23,12 @@ constexpr std::chrono::milliseconds RetryInterval{50};
 enum class Attempt { Held, HeldByAnother, NoLocks };
 
 Attempt TryLock(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Attempt::Held;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
-    // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
-    // locks. Nothing else is expected of flock; anything else is taken the
-    // same way, as no run is stopped for want of a lock.
-    return Attempt::NoLocks;
-  }
+  if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return Attempt::Held;
+  if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
+  // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
+  // locks. Nothing else is expected of flock; anything else is taken the
+  // same way, as no run is stopped for want of a lock.
+  return Attempt::NoLocks;
 }
 
 }  // namespace
@@ -53,24 +49,15 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
     const int fd = OpenRetrying(name.empty() ? std::string(".") : HostName(name), O_RDONLY | O_DIRECTORY);
     if (fd < 0) continue;
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const auto known = [&](const Directory& d) { return d.identity == IdentityFromStat(info); };
+    if (::fstat(fd, &info) != 0 || std::any_of(held_.begin(), held_.end(), known)) {
       ::close(fd);
       continue;
     }
-    const Directory directory{static_cast<std::uint64_t>(info.st_dev),
-                              static_cast<std::uint64_t>(info.st_ino), fd};
-    if (std::any_of(held_.begin(), held_.end(), [&](const Directory& d) {
-          return d.device == directory.device && d.inode == directory.inode;
-        })) {
-      ::close(fd);
-      continue;
-    }
-    held_.push_back(directory);
+    held_.push_back(Directory{IdentityFromStat(info), fd});
   }
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) {
-    return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
-  });
+  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
 
   bool waiting = false;
   std::chrono::steady_clock::time_point give_up;

@@ -14,9 +14,9 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/run_lock.h"
 
 namespace xfersum {
@@ -35,8 +35,7 @@ class PosixRunLock : public RunLock {
 
  private:
   struct Directory {
-    std::uint64_t device;
-    std::uint64_t inode;
+    FileIdentity identity;
     int fd;
   };
   std::chrono::milliseconds wait_limit_;

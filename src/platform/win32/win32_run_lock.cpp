@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "base/run_error.h"
 #include "platform/win32/win32_names.h"
@@ -54,9 +53,7 @@ void Win32RunLock::Acquire(const std::vector<std::string>& directories,
     held_.push_back(Directory{*identity, mutex, false});
   }
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) {
-    return std::tie(a.identity.device, a.identity.inode) < std::tie(b.identity.device, b.identity.inode);
-  });
+  std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
 
   bool waiting = false;
   std::chrono::steady_clock::time_point give_up;
