@@ -1,9 +1,9 @@
-// The byte searches made over every record of a long file: where an
-// unquoted field stops, how many blanks lead it, where a given byte is, and
-// the marks of a whole block. On a processor with 16-byte vector compares
-// (SSE2, every x86-64) they look at 16 bytes per step, the marks at 32 where
-// it has AVX2; elsewhere at eight, in a word. Every form gives the same
-// answers; each is kept callable so that tests compare them.
+// The byte searches made over the records of a file: where an unquoted
+// field stops, how many blanks lead it, where a given byte is, a word of
+// eight bytes at a time; and the marks of a whole block, for the counting
+// of a long log, at 32 bytes a step with AVX2, 16 with SSE2 (every x86-64)
+// and eight elsewhere. Every form of the marks gives the same answers; each
+// is kept callable so that tests compare them.
 #pragma once
 
 #include <bit>
@@ -20,8 +20,6 @@ namespace xfersum {
 
 // The bytes that stop an unquoted field: comma, CR, LF and NUL.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
-
-namespace portable {
 
 // Eight bytes at a time: a word is marked when one of its bytes is below
 // 14 or a comma, and only the bytes of a marked word from its first mark
@@ -74,6 +72,8 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
   return at == std::string_view::npos ? bytes.size() : at;
 }
 
+namespace portable {
+
 // Marks, a bit per byte, 64 bytes a word, where bytes[i] is a comma, a
 // quote or a byte up to 26: every stop of an unquoted field and the byte
 // 26 that ends the data are marked, and so are quotes, tabs and other
@@ -97,70 +97,6 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 }  // namespace portable
 
 #if defined(__SSE2__)
-
-// Sixteen bytes at a time: a byte is marked when it is a comma or below
-// 14 (one compare each, a bit per byte in the mask), and the marked bytes
-// are looked at in turn; the first one that is a stop is the answer (a tab
-// or another byte below 14 is marked but no stop). The last bytes of the
-// view, fewer than sixteen, are looked at in the portable way.
-[[gnu::always_inline]] inline std::size_t FindUnquotedStop(std::string_view bytes) {
-  const char* const p = bytes.data();
-  const std::size_t n = bytes.size();
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i thirteen = _mm_set1_epi8(13);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, thirteen), v);
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, comma))));
-    for (; marks != 0; marks &= marks - 1) {
-      const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(marks));
-      if (IsUnquotedStop(p[j])) return j;
-    }
-  }
-  return i + portable::FindUnquotedStop(bytes.substr(i));
-}
-
-[[gnu::always_inline]] inline std::size_t LeadingBlanks(std::string_view bytes) {
-  const char* const p = bytes.data();
-  const std::size_t n = bytes.size();
-  const __m128i blank = _mm_set1_epi8(' ');
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto others = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) ^ 0xFFFFu;
-    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
-  }
-  return i + portable::LeadingBlanks(bytes.substr(i));
-}
-
-// The position of the first byte c, or the length: sixteen bytes at a
-// time, for the short texts of a log where a library call costs more than
-// the search.
-inline std::size_t FindByte(std::string_view bytes, char c) {
-  const char* const p = bytes.data();
-  const std::size_t n = bytes.size();
-  const __m128i wanted = _mm_set1_epi8(c);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
-    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-  if (i == n) return n;
-  if (n >= 16) {
-    // The last bytes in one step: the sixteen that end the view, less the
-    // ones already looked at.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
-    hits >>= 16 - (n - i);
-    return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : n;
-  }
-  for (; i < n; ++i) {
-    if (p[i] == c) return i;
-  }
-  return n;
-}
 
 // The marks in 32-byte steps (AVX2) or 16-byte steps (SSE2), each of the
 // whole words, the rest in the portable way; MarkUnquotedStops takes the
@@ -186,7 +122,7 @@ namespace avx2 {
   const std::size_t tail = whole * 64 < bytes.size()
                                ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
                                : bytes.size();
-  return _mm256_testz_si256(ends, ends) ? tail : portable::FindByte(bytes, 26);
+  return _mm256_testz_si256(ends, ends) ? tail : FindByte(bytes, 26);
 }
 }  // namespace avx2
 
@@ -212,7 +148,7 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
   const std::size_t tail = whole * 64 < bytes.size()
                                ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
                                : bytes.size();
-  return _mm_movemask_epi8(ends) == 0 ? tail : portable::FindByte(bytes, 26);
+  return _mm_movemask_epi8(ends) == 0 ? tail : FindByte(bytes, 26);
 }
 }  // namespace sse2
 
@@ -230,9 +166,6 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 namespace avx2 = portable;
 namespace sse2 = portable;
 inline bool HasAvx2() { return false; }
-inline std::size_t FindByte(std::string_view bytes, char c) { return portable::FindByte(bytes, c); }
-inline std::size_t FindUnquotedStop(std::string_view bytes) { return portable::FindUnquotedStop(bytes); }
-inline std::size_t LeadingBlanks(std::string_view bytes) { return portable::LeadingBlanks(bytes); }
 
 #endif
 
