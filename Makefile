@@ -97,7 +97,7 @@ test-windows: build
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
 # timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
 bench: build
-	@cmake --build $(BUILD_DIR) --target bench_timed >/dev/null
+	@cmake --build $(BUILD_DIR) --target bench_timed bench_rewrite >/dev/null
 	@sh bench/run.sh $(BUILD_DIR)
 
 # The scan benchmark: times the scan of a generated log of 100 MB with

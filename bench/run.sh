@@ -12,8 +12,9 @@
 # machine that is slower for a while slows every figure of the round alike.
 # The table gives, per command, the median and the minimum of the wall
 # time, the median CPU time (user + system) and the peak resident memory;
-# then the goals. Then a tiny board of 3639 conferences, and a trimmed run
-# on a log that holds a run of NUL bytes in its kept days.
+# then the goals. Then a tiny board of 3639 conferences, beside its six
+# bulletins written over again alone (what the disk costs them), and a
+# trimmed run on a log that holds a run of NUL bytes in its kept days.
 #
 #   sh bench/run.sh [build directory]        (default: build)
 #
@@ -29,6 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" 2>/dev/null && pwd) || { echo "bench/run.sh: no build directory" >&2; exit 1; }
 xfersum=$build/xfersum
 timed=$build/bench_timed
+rewrite=$build/bench_rewrite
 sizes=${BENCH_SIZES-"10 100 1000"}
 rounds=${BENCH_ROUNDS:-9}
 tmp=${BENCH_TMP:-/tmp}
@@ -39,6 +41,8 @@ missing=""
   $xfersum (build XFERSUM first: make build, or give the build directory)"
 [ -x "$timed" ] || missing="$missing
   $timed (cmake --build $build --target bench_timed)"
+[ -x "$rewrite" ] || missing="$missing
+  $rewrite (cmake --build $build --target bench_rewrite)"
 for tool in awk wc cat taskset truncate sync; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing
   $tool"
@@ -180,9 +184,12 @@ settings "$board" 0
 round=0
 while [ "$round" -lt "$rounds" ]; do
   measure "tiny" "$board" "$xfersum"
+  # The disk's share: the same six bulletins written over again.
+  measure "tinydisk" "$board" "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc
   round=$((round + 1))
 done
 summarise "tiny" "tiny log, 3639 conf: xfersum"
+summarise "tinydisk" "its six bulletins rewritten"
 rm -rf "$board"
 
 # --- A run of NUL bytes inside the kept days ---------------------------------
@@ -240,4 +247,4 @@ if [ -n "$largest" ]; then
   awk -v a="$(value "x0:$smallest/60" 5)" -v b="$(value "x0:$a" 5)" -v p="$(awk '$1 ~ /^x/ && $5 > m { m = $5 } END { print m }' "$work/summary.txt")" \
     'BEGIN { printf "  peak RSS %.1f MB; %s MB log %.1f MB, %s MB log %.1f MB   (under 16, the same)\n", p / 1024, "'"$smallest"'", a / 1024, "'"$largest"'", b / 1024 }'
 fi
-echo "  tiny board of 3639 conferences    $(awk -v t="$(value tiny 2)" 'BEGIN { printf "%.1f ms", t * 1000 }')   (at most 5 ms)"
+echo "  tiny board of 3639 conferences    $(awk -v t="$(value tiny 2)" -v d="$(value tinydisk 2)" 'BEGIN { printf "%.1f ms (its bulletins rewritten alone: %.1f ms)", t * 1000, d * 1000 }')   (at most 5 ms)"

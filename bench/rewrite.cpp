@@ -1,0 +1,36 @@
+// Writes each named file over again with the bytes it holds, as a run
+// writes a bulletin: opened with O_TRUNC, written 64 KiB at a time,
+// closed. What the disk alone costs the six bulletins of a board, beside
+// the run that makes them. No part of the program or of the tests.
+//   rewrite FILE...
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string bytes;
+    const int in = open(argv[i], O_RDONLY | O_CLOEXEC);
+    char buffer[1 << 16];
+    ssize_t got = 0;
+    while (in >= 0 && (got = read(in, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+    if (in < 0 || got < 0 || close(in) != 0) {
+      std::fprintf(stderr, "rewrite: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    const int out = open(argv[i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (std::size_t at = 0; out >= 0 && at < bytes.size();) {
+      const ssize_t n = write(out, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 16));
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    if (out < 0 || close(out) != 0) {
+      std::fprintf(stderr, "rewrite: cannot write %s\n", argv[i]);
+      return 1;
+    }
+  }
+  return 0;
+}
