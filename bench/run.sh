@@ -160,7 +160,11 @@ for size in $sizes; do
         echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
         exit 1
       fi
-      rm -f "$board/transfer.old" "$board/copy.log"
+      # The trimmed run left its copy, just written, under the log's name
+      # and the log as the old log: the log goes back under its name, so
+      # that every round reads the log as it was evicted and read back.
+      mv -f "$board/transfer.old" "$board/transfer.log"
+      rm -f "$board/copy.log"
       measure "copy:$tag" "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
       rm -f "$board/copy.log"
       round=$((round + 1))

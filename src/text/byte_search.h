@@ -2,8 +2,8 @@
 // field stops, how many blanks lead it, where a given byte is, a word of
 // eight bytes at a time; and the marks of a whole block, for the counting
 // of a long log, at 32 bytes a step with AVX2, 16 with SSE2 (every x86-64)
-// and eight elsewhere. Every form of the marks gives the same answers; each
-// is kept callable so that tests compare them.
+// and a byte at a time elsewhere. Every form of the marks gives the same
+// answers; each is kept callable so that tests compare them.
 #pragma once
 
 #include <bit>
