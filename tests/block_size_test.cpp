@@ -101,11 +101,15 @@ TEST(BlockSize, RunIsTheSameWhateverTheBlockSize) {
       {"no trimming, terminal with spinner and colour file", "0", true},
   };
   // Blocks read in turn by the scan, or by two threads that count them
-  // ahead.
-  const struct {
+  // ahead; from 64 bytes on a block holds whole records, so that counts
+  // are taken ahead from blocks that begin at every kind of place (inside
+  // the quoted field, the unclosed quote, the LF-only lines).
+  struct Blocks {
     std::size_t size;
     int threads;
-  } blocks[] = {{1, 0}, {2, 0}, {7, 0}, {64, 0}, {7, 2}, {64, 2}};
+  };
+  std::vector<Blocks> blocks = {{1, 0}, {2, 0}, {7, 0}, {64, 0}, {7, 2}, {64, 2}};
+  for (std::size_t size = 73; size < 400; size += 23) blocks.push_back({size, size % 2 == 0 ? 2 : 0});
   for (const Case& c : cases) {
     const RunOutput reference = RunWithBlocks(DefaultReadBlockSize, c.keep_days, c.terminal);
     // The run got through the scan with the counts of the log: today's
