@@ -35,9 +35,6 @@ namespace xfersum {
 // throws appends nothing and leaves the state as it was before the call.
 class TemplateCursor {
  public:
-  TemplateCursor() = default;
-  explicit TemplateCursor(std::string_view tpl) { Start(tpl); }
-
   // The items that follow are laid out by `tpl`, from its beginning. A
   // text set again shortly after keeps the fields found before.
   void Start(std::string_view tpl);
