@@ -68,10 +68,14 @@ void CheckChannelNumber(int channel) {
 }
 }  // namespace
 
-void Channels::OpenForReading(const std::string& name, int channel) {
+void Channels::CheckOpen(const std::string& name, int channel) const {
   CheckChannelNumber(channel);
   CheckFileName(name);
   if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+}
+
+void Channels::OpenForReading(const std::string& name, int channel) {
+  CheckOpen(name, channel);
   auto file = files_.OpenForReading(name);
   auto c = std::make_unique<Channel>();
   c->identity = file->Identity();
@@ -80,9 +84,7 @@ void Channels::OpenForReading(const std::string& name, int channel) {
 }
 
 void Channels::OpenForWriting(const std::string& name, int channel, WriteMode mode) {
-  CheckChannelNumber(channel);
-  CheckFileName(name);
-  if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+  CheckOpen(name, channel);
   if (auto identity = files_.IdentityOf(name)) {
     for (const auto& other : channels_) {
       if (other && other->identity == *identity) throw RunError(error::FileAlreadyOpen);
@@ -106,7 +108,7 @@ void Channels::FlushBuffer(Channel& c) {
 }
 
 void Channels::CloseChannel(int channel) {
-  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  if (Find(channel) == nullptr) return;
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
   if (c->output) {
     FlushBuffer(*c);
@@ -127,7 +129,7 @@ void Channels::CloseAllQuietly() {
 }
 
 void Channels::Discard(int channel) noexcept {
-  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  if (Find(channel) == nullptr) return;
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
   if (c->output) {
     try {
@@ -150,15 +152,16 @@ ByteSource& Channels::ReadingFailure(int channel) {
   return *c.input;
 }
 
-void Channels::RequireWritingFailure(int channel) {
-  if (!Existing(channel).output) throw RunError(error::BadFileMode);
+Channels::Channel& Channels::Writing(int channel) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  return c;
 }
 
 // Write's way when the bytes do not fit in the buffer, or the channel
 // cannot take them.
 void Channels::WriteOut(int channel, std::string_view bytes) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
+  Channel& c = Writing(channel);
   if (c.buffer.size() + bytes.size() > WriteBufferSize) {
     FlushBuffer(c);
     if (bytes.size() > WriteBufferSize) {
@@ -170,14 +173,9 @@ void Channels::WriteOut(int channel, std::string_view bytes) {
 }
 
 void Channels::Sync(int channel) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
+  Channel& c = Writing(channel);
   FlushBuffer(c);
   c.output->Sync();
-}
-
-bool Channels::IsOpen(int channel) const {
-  return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
 }
 
 }  // namespace xfersum

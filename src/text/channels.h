@@ -186,7 +186,7 @@ class Channels {
   }
   // Checks that a channel can take a statement (the same errors as Write).
   void RequireWriting(int channel) {
-    if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
+    if (const Channel* c = Find(channel); c == nullptr || !c->output) Writing(channel);
   }
   // The buffer of a writing channel, for bytes laid out in place (the same
   // errors as Write); Appended writes it out once it holds WriteBufferSize
@@ -201,7 +201,7 @@ class Channels {
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
 
-  bool IsOpen(int channel) const;
+  bool IsOpen(int channel) const { return Find(channel) != nullptr; }
 
  private:
   struct Channel {
@@ -214,10 +214,13 @@ class Channels {
   Channel* Find(int channel) const {
     return channel >= 1 && channel <= MaxChannel ? channels_[channel].get() : nullptr;
   }
+  // The checks of either open, before the host sees the name.
+  void CheckOpen(const std::string& name, int channel) const;
   Channel& Existing(int channel);
   ByteSource& ReadingFailure(int channel);
+  // An open writing channel: 52 when not open, 54 when open for reading.
+  Channel& Writing(int channel);
   void WriteOut(int channel, std::string_view bytes);
-  void RequireWritingFailure(int channel);
   void FlushBuffer(Channel& c);
 
   FileSystem& files_;
