@@ -13,15 +13,13 @@ constexpr char EndOfData = 26;  // the data end before the first of these
 }  // namespace
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
-    : file_(std::move(file)),
-      block_size_(block_size == 0 ? 1 : block_size),
-      file_blocks_(*file_, block_size_) {}
+    : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
 
-BlockSupply::Block ByteSource::FileBlocks::NextBlock() {
-  if (!buffer_) buffer_.reset(new char[size_]);
-  const std::string_view bytes(buffer_.get(), file_.Read(buffer_.get(), size_));
+BlockSupply::Block ByteSource::ReadBlock() {
+  if (!buffer_) buffer_.reset(new char[block_size_]);
+  const std::string_view bytes(buffer_.get(), file_->Read(buffer_.get(), block_size_));
   const std::size_t end = bytes.find(EndOfData);
-  return Block{bytes, end == std::string_view::npos ? bytes.size() : end};
+  return BlockSupply::Block{bytes, end == std::string_view::npos ? bytes.size() : end};
 }
 
 bool ByteSource::Fill() {
@@ -34,7 +32,7 @@ bool ByteSource::Fill() {
   block_start_ += raw_len_;
   pos_ = 0;
   len_ = 0;
-  const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : file_blocks_.NextBlock();
+  const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : ReadBlock();
   block_ = block.bytes;
   raw_len_ = block_.size();
   if (raw_len_ == 0) {

@@ -103,17 +103,8 @@ class ByteSource {
   void ReadThrough(BlockSupply* supply) { supply_ = supply; }
 
  private:
-  class FileBlocks : public BlockSupply {
-   public:
-    FileBlocks(InputFile& file, std::size_t size) : file_(file), size_(size) {}
-    Block NextBlock() override;
-
-   private:
-    InputFile& file_;
-    std::size_t size_;
-    std::unique_ptr<char[]> buffer_;  // not cleared first: a small file touches little of it
-  };
-
+  // The next block read from the file itself, into buffer_.
+  BlockSupply::Block ReadBlock();
   bool Fill();
   void AppendCaptured(std::size_t to) {
     const std::size_t n = to - capture_from_;
@@ -126,7 +117,7 @@ class ByteSource {
 
   std::unique_ptr<InputFile> file_;
   std::size_t block_size_;
-  FileBlocks file_blocks_;
+  std::unique_ptr<char[]> buffer_;  // not cleared first: a small file touches little of it
   BlockSupply* supply_ = nullptr;
   std::string_view block_;  // lent by the supply until the next block
   std::string* capture_ = nullptr;
