@@ -73,8 +73,7 @@ class TemplateCursor {
   std::size_t kept_count_ = 0;
   std::size_t next_kept_ = 0;  // the one a new template replaces
   std::size_t current_ = KeptTemplates;  // the template set, of kept_
-  bool pending_ = false;  // field next_ of the template set is pending
-  std::size_t next_ = 0;
+  std::size_t next_ = 0;  // the field of the next item; 0: the template starts again
 };
 
 // Layout of a value in a numeric field with p positions before the point
