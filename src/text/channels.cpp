@@ -60,14 +60,8 @@ void CheckFileName(std::string_view name) {
 
 Channels::~Channels() { CloseAllQuietly(); }
 
-namespace {
-void CheckChannelNumber(int channel) {
-  if (channel < 1 || channel > MaxChannel) throw RunError(error::BadFileNameOrNumber);
-}
-}  // namespace
-
 void Channels::CheckOpen(const std::string& name, int channel) const {
-  CheckChannelNumber(channel);
+  if (channel < 1 || channel > MaxChannel) throw RunError(error::BadFileNameOrNumber);
   CheckFileName(name);
   if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
 }
@@ -116,13 +110,11 @@ void Channels::CloseChannel(int channel) {
 
 void Channels::CloseAllQuietly() {
   for (int channel = 1; channel <= MaxChannel; ++channel) {
-    if (!channels_[channel]) continue;
     try {
-      CloseChannel(channel);
+      CloseChannel(channel);  // which releases the channel before it can fail
     } catch (const RunError&) {
       // The program is stopping; what could not be written stays unwritten.
     }
-    channels_[channel].reset();
   }
 }
 
@@ -139,9 +131,8 @@ void Channels::Discard(int channel) noexcept {
 }
 
 Channels::Channel& Channels::Existing(int channel) {
-  CheckChannelNumber(channel);
-  if (!channels_[channel]) throw RunError(error::BadFileNameOrNumber);
-  return *channels_[channel];
+  if (Channel* c = Find(channel); c != nullptr) return *c;
+  throw RunError(error::BadFileNameOrNumber);
 }
 
 ByteSource& Channels::ReadingFailure(int channel) {

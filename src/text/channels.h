@@ -61,7 +61,7 @@ class ByteSource {
   // long as the sink stays within `limit` bytes; past it nothing more is
   // appended and the capture is incomplete (CaptureComplete). A read that
   // fails between them calls DropCapture, which appends nothing.
-  void BeginCapture(std::string* sink, std::size_t limit = static_cast<std::size_t>(-1)) {
+  void BeginCapture(std::string* sink, std::size_t limit) {
     capture_ = sink;
     capture_from_ = pos_;
     capture_refilled_ = false;
