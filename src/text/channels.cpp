@@ -151,14 +151,12 @@ Channels::Channel& Channels::Writing(int channel) {
 // cannot take them.
 void Channels::WriteOut(int channel, std::string_view bytes) {
   Channel& c = Writing(channel);
-  if (c.buffer.size() + bytes.size() > WriteBufferSize) {
-    FlushBuffer(c);
-    if (bytes.size() > WriteBufferSize) {
-      c.output->Write(bytes.data(), bytes.size());
-      return;
-    }
+  FlushBuffer(c);
+  if (bytes.size() > WriteBufferSize) {
+    c.output->Write(bytes.data(), bytes.size());
+  } else {
+    c.buffer.append(bytes);
   }
-  c.buffer.append(bytes);
 }
 
 void Channels::Sync(int channel) {
