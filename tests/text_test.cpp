@@ -365,11 +365,7 @@ TEST(TextFunctions, Results) {
   EXPECT_EQ(MidPart("abc", 5, 1), "");
   EXPECT_EQ(MidPart("abcdef", 5, 8), "ef");
   EXPECT_EQ(LeftPart("ab", 3), "ab");
-  EXPECT_EQ(FixedText("abc", 5), "abc  ");
-  EXPECT_EQ(FixedText("abcdef", 4), "abcd");
   EXPECT_EQ(CharText(219), "\xdb");
-  EXPECT_TRUE(TextEquals("a", "a"));
-  EXPECT_FALSE(TextEquals("a", "A"));
 }
 
 TEST(TextFunctions, IllegalFunctionCalls) {

@@ -312,7 +312,8 @@ TEST(TemplateCursor, WritesLiteralTextAroundEachField) {
        {Text("GENERAL", "GENERA|"), Real(33.333332f, " 33.3|"), Text("A", "A     |")}},
   };
   for (const Case& c : cases) {
-    TemplateCursor cursor(c.tpl);
+    TemplateCursor cursor;
+    cursor.Start(c.tpl);
     std::string line;
     for (std::size_t k = 0; k < c.items.size(); ++k) {
       const std::string out = Put(cursor, c.items[k]);
@@ -326,7 +327,8 @@ TEST(TemplateCursor, WritesLiteralTextAroundEachField) {
 }
 
 TEST(TemplateCursor, RowTotalsLineIsThirteenBytes) {
-  TemplateCursor cursor("| ####  #### ");
+  TemplateCursor cursor;
+  cursor.Start("| ####  #### ");
   std::string line;
   cursor.PutInteger(12, line);
   cursor.PutInteger(3, line);
@@ -356,14 +358,16 @@ TEST(TemplateCursor, RaisesTemplateErrors) {
       {"second field of the other kind", "\\  \\ ####", {Text("ab", "ab   ")}, Text("cd", ""), 13},
   };
   for (const Case& c : cases) {
-    TemplateCursor cursor(c.tpl);
+    TemplateCursor cursor;
+    cursor.Start(c.tpl);
     for (const Item& item : c.good) EXPECT_EQ(Put(cursor, item), item.expected) << "case: " << c.name;
     EXPECT_EQ(ErrorNumber([&] { Put(cursor, c.bad); }), c.error) << "case: " << c.name;
   }
 }
 
 TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
-  TemplateCursor cursor("[\\  \\] ####");
+  TemplateCursor cursor;
+  cursor.Start("[\\  \\] ####");
   std::string out;
   EXPECT_EQ(ErrorNumber([&] { cursor.PutInteger(1, out); }), 13);
   cursor.PutText("ab", out);
@@ -382,7 +386,8 @@ namespace {
 TEST(TemplateCursor, PercentTemplateIsSevenBytesFromZeroToHundred) {
   for (int hundredths = 0; hundredths <= 10000; ++hundredths) {
     const float value = static_cast<float>(hundredths) / 100.0f;
-    TemplateCursor cursor("###.#% ");
+    TemplateCursor cursor;
+    cursor.Start("###.#% ");
     std::string out;
     cursor.PutReal(value, out);
     EXPECT_EQ(out.size(), 7u) << value;

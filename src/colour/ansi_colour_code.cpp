@@ -32,7 +32,7 @@ constexpr std::array<ColourName, 8> ColourNames{{
 
 const ColourName* FindColour(std::string_view word) {
   for (const ColourName& colour : ColourNames) {
-    if (TextEquals(colour.name, word)) return &colour;
+    if (colour.name == word) return &colour;
   }
   return nullptr;
 }

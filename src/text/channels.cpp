@@ -13,15 +13,13 @@ constexpr char EndOfData = 26;  // the data end before the first of these
 }  // namespace
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
-    : file_(std::move(file)),
-      block_size_(block_size == 0 ? 1 : block_size),
-      file_blocks_(*file_, block_size_) {}
+    : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
 
-BlockSupply::Block ByteSource::FileBlocks::NextBlock() {
-  if (!buffer_) buffer_.reset(new char[size_]);
-  const std::string_view bytes(buffer_.get(), file_.Read(buffer_.get(), size_));
+BlockSupply::Block ByteSource::ReadBlock() {
+  if (!buffer_) buffer_.reset(new char[block_size_]);
+  const std::string_view bytes(buffer_.get(), file_->Read(buffer_.get(), block_size_));
   const std::size_t end = bytes.find(EndOfData);
-  return Block{bytes, end == std::string_view::npos ? bytes.size() : end};
+  return BlockSupply::Block{bytes, end == std::string_view::npos ? bytes.size() : end};
 }
 
 bool ByteSource::Fill() {
@@ -34,7 +32,7 @@ bool ByteSource::Fill() {
   block_start_ += raw_len_;
   pos_ = 0;
   len_ = 0;
-  const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : file_blocks_.NextBlock();
+  const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : ReadBlock();
   block_ = block.bytes;
   raw_len_ = block_.size();
   if (raw_len_ == 0) {
@@ -62,16 +60,14 @@ void CheckFileName(std::string_view name) {
 
 Channels::~Channels() { CloseAllQuietly(); }
 
-namespace {
-void CheckChannelNumber(int channel) {
+void Channels::CheckOpen(const std::string& name, int channel) const {
   if (channel < 1 || channel > MaxChannel) throw RunError(error::BadFileNameOrNumber);
-}
-}  // namespace
-
-void Channels::OpenForReading(const std::string& name, int channel) {
-  CheckChannelNumber(channel);
   CheckFileName(name);
   if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+}
+
+void Channels::OpenForReading(const std::string& name, int channel) {
+  CheckOpen(name, channel);
   auto file = files_.OpenForReading(name);
   auto c = std::make_unique<Channel>();
   c->identity = file->Identity();
@@ -80,9 +76,7 @@ void Channels::OpenForReading(const std::string& name, int channel) {
 }
 
 void Channels::OpenForWriting(const std::string& name, int channel, WriteMode mode) {
-  CheckChannelNumber(channel);
-  CheckFileName(name);
-  if (channels_[channel]) throw RunError(error::FileAlreadyOpen);
+  CheckOpen(name, channel);
   if (auto identity = files_.IdentityOf(name)) {
     for (const auto& other : channels_) {
       if (other && other->identity == *identity) throw RunError(error::FileAlreadyOpen);
@@ -106,7 +100,7 @@ void Channels::FlushBuffer(Channel& c) {
 }
 
 void Channels::CloseChannel(int channel) {
-  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  if (Find(channel) == nullptr) return;
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
   if (c->output) {
     FlushBuffer(*c);
@@ -116,18 +110,16 @@ void Channels::CloseChannel(int channel) {
 
 void Channels::CloseAllQuietly() {
   for (int channel = 1; channel <= MaxChannel; ++channel) {
-    if (!channels_[channel]) continue;
     try {
-      CloseChannel(channel);
+      CloseChannel(channel);  // which releases the channel before it can fail
     } catch (const RunError&) {
       // The program is stopping; what could not be written stays unwritten.
     }
-    channels_[channel].reset();
   }
 }
 
 void Channels::Discard(int channel) noexcept {
-  if (channel < 1 || channel > MaxChannel || !channels_[channel]) return;
+  if (Find(channel) == nullptr) return;
   std::unique_ptr<Channel> c = std::move(channels_[channel]);
   if (c->output) {
     try {
@@ -139,9 +131,8 @@ void Channels::Discard(int channel) noexcept {
 }
 
 Channels::Channel& Channels::Existing(int channel) {
-  CheckChannelNumber(channel);
-  if (!channels_[channel]) throw RunError(error::BadFileNameOrNumber);
-  return *channels_[channel];
+  if (Channel* c = Find(channel); c != nullptr) return *c;
+  throw RunError(error::BadFileNameOrNumber);
 }
 
 ByteSource& Channels::ReadingFailure(int channel) {
@@ -150,34 +141,28 @@ ByteSource& Channels::ReadingFailure(int channel) {
   return *c.input;
 }
 
-void Channels::RequireWritingFailure(int channel) {
-  if (!Existing(channel).output) throw RunError(error::BadFileMode);
+Channels::Channel& Channels::Writing(int channel) {
+  Channel& c = Existing(channel);
+  if (!c.output) throw RunError(error::BadFileMode);
+  return c;
 }
 
 // Write's way when the bytes do not fit in the buffer, or the channel
 // cannot take them.
 void Channels::WriteOut(int channel, std::string_view bytes) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
-  if (c.buffer.size() + bytes.size() > WriteBufferSize) {
-    FlushBuffer(c);
-    if (bytes.size() > WriteBufferSize) {
-      c.output->Write(bytes.data(), bytes.size());
-      return;
-    }
+  Channel& c = Writing(channel);
+  FlushBuffer(c);
+  if (bytes.size() > WriteBufferSize) {
+    c.output->Write(bytes.data(), bytes.size());
+  } else {
+    c.buffer.append(bytes);
   }
-  c.buffer.append(bytes);
 }
 
 void Channels::Sync(int channel) {
-  Channel& c = Existing(channel);
-  if (!c.output) throw RunError(error::BadFileMode);
+  Channel& c = Writing(channel);
   FlushBuffer(c);
   c.output->Sync();
-}
-
-bool Channels::IsOpen(int channel) const {
-  return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
 }
 
 }  // namespace xfersum

@@ -61,7 +61,7 @@ class ByteSource {
   // long as the sink stays within `limit` bytes; past it nothing more is
   // appended and the capture is incomplete (CaptureComplete). A read that
   // fails between them calls DropCapture, which appends nothing.
-  void BeginCapture(std::string* sink, std::size_t limit = static_cast<std::size_t>(-1)) {
+  void BeginCapture(std::string* sink, std::size_t limit) {
     capture_ = sink;
     capture_from_ = pos_;
     capture_refilled_ = false;
@@ -103,17 +103,8 @@ class ByteSource {
   void ReadThrough(BlockSupply* supply) { supply_ = supply; }
 
  private:
-  class FileBlocks : public BlockSupply {
-   public:
-    FileBlocks(InputFile& file, std::size_t size) : file_(file), size_(size) {}
-    Block NextBlock() override;
-
-   private:
-    InputFile& file_;
-    std::size_t size_;
-    std::unique_ptr<char[]> buffer_;  // not cleared first: a small file touches little of it
-  };
-
+  // The next block read from the file itself, into buffer_.
+  BlockSupply::Block ReadBlock();
   bool Fill();
   void AppendCaptured(std::size_t to) {
     const std::size_t n = to - capture_from_;
@@ -126,7 +117,7 @@ class ByteSource {
 
   std::unique_ptr<InputFile> file_;
   std::size_t block_size_;
-  FileBlocks file_blocks_;
+  std::unique_ptr<char[]> buffer_;  // not cleared first: a small file touches little of it
   BlockSupply* supply_ = nullptr;
   std::string_view block_;  // lent by the supply until the next block
   std::string* capture_ = nullptr;
@@ -186,7 +177,7 @@ class Channels {
   }
   // Checks that a channel can take a statement (the same errors as Write).
   void RequireWriting(int channel) {
-    if (const Channel* c = Find(channel); c == nullptr || !c->output) RequireWritingFailure(channel);
+    if (const Channel* c = Find(channel); c == nullptr || !c->output) Writing(channel);
   }
   // The buffer of a writing channel, for bytes laid out in place (the same
   // errors as Write); Appended writes it out once it holds WriteBufferSize
@@ -201,7 +192,7 @@ class Channels {
   // Writes out the buffer of a writing channel and forces it to the disk.
   void Sync(int channel);
 
-  bool IsOpen(int channel) const;
+  bool IsOpen(int channel) const { return Find(channel) != nullptr; }
 
  private:
   struct Channel {
@@ -214,10 +205,13 @@ class Channels {
   Channel* Find(int channel) const {
     return channel >= 1 && channel <= MaxChannel ? channels_[channel].get() : nullptr;
   }
+  // The checks of either open, before the host sees the name.
+  void CheckOpen(const std::string& name, int channel) const;
   Channel& Existing(int channel);
   ByteSource& ReadingFailure(int channel);
+  // An open writing channel: 52 when not open, 54 when open for reading.
+  Channel& Writing(int channel);
   void WriteOut(int channel, std::string_view bytes);
-  void RequireWritingFailure(int channel);
   void FlushBuffer(Channel& c);
 
   FileSystem& files_;

@@ -120,27 +120,24 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
 }  // namespace
 
 std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed* consumed) {
-  ByteSource& in = channels_.Reading(channel);
+  return Stream(*this, channel).Next(spill, consumed);
+}
+
+std::string_view FieldReader::ReadByTheRules(ByteSource& in, std::string& spill, Consumed* consumed) {
   if (consumed != nullptr) {
     consumed->spill.clear();
     consumed->begin = in.Offset();
   }
   CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_,
                        consumed != nullptr ? ConsumedKeptWhole : static_cast<std::size_t>(-1));
-  std::string_view field;
-  if (const std::size_t taken = InlineUsualField(in.Window(), field); taken != 0) {
-    in.Consume(taken);
+  spill.clear();
+  SkipBlanks(in);
+  const int first = in.Peek();
+  if (first < 0) throw RunError(error::InputPastEndOfFile);
+  if (first == Quote) {
+    ReadQuoted(in, spill);
   } else {
-    spill.clear();
-    SkipBlanks(in);
-    const int first = in.Peek();
-    if (first < 0) throw RunError(error::InputPastEndOfFile);
-    if (first == Quote) {
-      ReadQuoted(in, spill);
-    } else {
-      ReadUnquoted(in, spill);
-    }
-    field = spill;
+    ReadUnquoted(in, spill);
   }
   if (consumed != nullptr) {
     consumed->bytes = capture.FinishAsView();
@@ -151,7 +148,7 @@ std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed
   } else {
     capture.Finish();
   }
-  return field;
+  return spill;
 }
 
 std::int16_t FieldReader::ReadInteger(int channel) {
@@ -164,12 +161,11 @@ std::int16_t FieldReader::ReadInteger(int channel) {
   bool after_lf = false;
   int terminator = -1;
   for (int c = in.Peek(); c >= 0; c = in.Peek()) {
+    in.Skip();
     if (c == Comma || c == Blank || (c == Cr && !after_lf)) {
       terminator = c;
-      in.Skip();
       break;
     }
-    in.Skip();
     if (c == Nul || c == Cr) {  // a CR here follows an LF: dropped like a NUL
       after_lf = false;
       continue;

@@ -78,12 +78,12 @@ class FieldReader {
     std::uint64_t size = 0;
     bool complete = true;
   };
-  // ReadText without a text per field, for a loop over a long file: a view
-  // of the field where it stands in the reader's block, or, for a field
-  // that is not there as it reads (one that runs on past the block, or
-  // loses bytes to the rules), of `spill`, where it is collected. When
-  // `consumed` is given it shows the bytes the read consumed. The views
-  // are good until the next read or end-of-file test on the channel.
+  // ReadText without a text per field: a view of the field where it
+  // stands in the reader's block, or, for a field that is not there as it
+  // reads (one that runs on past the block, or loses bytes to the rules),
+  // of `spill`, where it is collected. When `consumed` is given it shows
+  // the bytes the read consumed. The views are good until the next read or
+  // end-of-file test on the channel.
   std::string_view ReadText(int channel, std::string& spill, Consumed* consumed = nullptr);
   std::int16_t ReadInteger(int channel);
   bool AtEnd(int channel) { return channels_.Reading(channel).AtEnd(); }
@@ -94,21 +94,17 @@ class FieldReader {
   void SetCapture(std::string* sink) { capture_ = sink; }
 
   // The fields of one open channel in turn, for a loop over a long file:
-  // Next gives the field and the consumed bytes that ReadText(channel,
-  // spill, consumed) gives (consumed->spill is left as it is when the
-  // bytes stand in the block), with the channel looked up once and the
-  // usual field taken inline. The stream is good while the channel stays
-  // open.
+  // Next reads as ReadText(channel, spill, consumed) does, with the channel
+  // looked up once. The stream is good while the channel stays open.
   class Stream {
    public:
-    Stream(FieldReader& reader, int channel)
-        : reader_(reader), channel_(channel), in_(reader.channels_.Reading(channel)) {}
+    Stream(FieldReader& reader, int channel) : reader_(reader), in_(reader.channels_.Reading(channel)) {}
     bool AtEnd() { return in_.AtEnd(); }
     std::string_view Next(std::string& spill, Consumed* consumed = nullptr) {
       const std::string_view window = in_.Window();
       std::string_view field;
       const std::size_t taken = reader_.capture_ == nullptr ? InlineUsualField(window, field) : 0;
-      if (taken == 0) return reader_.ReadText(channel_, spill, consumed);
+      if (taken == 0) return reader_.ReadByTheRules(in_, spill, consumed);
       if (consumed != nullptr) {
         consumed->bytes = std::string_view(window.data(), taken);
         consumed->begin = in_.Offset();
@@ -125,11 +121,14 @@ class FieldReader {
 
    private:
     FieldReader& reader_;
-    int channel_;
     ByteSource& in_;
   };
 
  private:
+  // A field of any kind, read by the full rules (ReadText's way when the
+  // usual field cannot be taken inline).
+  std::string_view ReadByTheRules(ByteSource& in, std::string& spill, Consumed* consumed);
+
   Channels& channels_;
   std::string* capture_ = nullptr;
 };

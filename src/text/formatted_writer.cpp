@@ -1,9 +1,7 @@
 // The formatted writer: items, statements, line ends and the console's
 // fitting rule. The writer keeps the console's cursor column itself, from
 // the bytes it writes, so the rule works the same on a terminal and when
-// the output is redirected: every byte of an item counts (a tab up to the
-// next multiple of 8), a CR or an LF inside a text as one column like any
-// other, and only the writer's own line end brings the column back to 1.
+// the output is redirected.
 #include "text/formatted_writer.h"
 
 #include "base/run_error.h"

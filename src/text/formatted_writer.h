@@ -4,7 +4,8 @@
 // rule: an item that does not fit in the rest of the line, written when the
 // cursor is not in column 1, begins a new line. The column counts every
 // byte written since the writer's last line end, a CR or an LF inside an
-// item among them. File lines are never broken.
+// item among them, and a tab up to the next multiple of 8. File lines are
+// never broken.
 #pragma once
 
 #include <cstdint>

@@ -7,55 +7,39 @@
 namespace xfersum {
 
 double LeadingNumber(std::string_view text, SkipSet skip) {
-  auto skipped = [skip](char c) {
-    if (c == '\t' || c == '\n') return true;
-    if (skip == SkipSet::BlanksTabsLineEnds) return c == ' ' || c == '\r';
-    return false;
-  };
+  const std::string_view ignored = skip == SkipSet::BlanksTabsLineEnds ? " \t\r\n" : "\t\n";
+  auto is_in = [](std::string_view set, char c) { return set.find(c) != std::string_view::npos; };
   std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto skip_ignored = [&] {
-    while (i < n && skipped(text[i])) ++i;
-  };
   // Leading blanks are skipped for integer fields too.
-  while (i < n && (skipped(text[i]) || text[i] == ' ')) ++i;
+  while (i < text.size() && (text[i] == ' ' || is_in(ignored, text[i]))) ++i;
 
-  // A sign, then digits: each taken into `into`, with the ignored
-  // characters after it skipped. Whether a digit was taken.
-  auto take_sign = [&](std::string& into) {
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-      into.push_back(text[i]);
-      ++i;
-      skip_ignored();
-    }
-  };
-  auto take_digits = [&](std::string& into) {
-    bool taken = false;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-      into.push_back(text[i]);
-      taken = true;
-      ++i;
-      skip_ignored();
-    }
-    return taken;
-  };
-
+  // The next character, when it is one of `set`, is taken into the number
+  // and the ignored characters after it are skipped. Whether it was taken.
   std::string number;  // the number's characters, in the form strtod reads
-  take_sign(number);
-  bool mantissa_digits = take_digits(number);
-  if (i < n && text[i] == '.') {
-    number.push_back('.');
+  auto take = [&](std::string_view set) {
+    if (i == text.size() || !is_in(set, text[i])) return false;
+    number.push_back(text[i]);
     ++i;
-    skip_ignored();
-    if (take_digits(number)) mantissa_digits = true;
+    while (i < text.size() && is_in(ignored, text[i])) ++i;
+    return true;
+  };
+  constexpr std::string_view Digits = "0123456789";
+
+  take("+-");
+  bool mantissa_digits = false;
+  while (take(Digits)) mantissa_digits = true;
+  if (take(".")) {
+    while (take(Digits)) mantissa_digits = true;
   }
   if (!mantissa_digits) return 0.0;
-  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::string exponent = "e";
-    ++i;
-    skip_ignored();
-    take_sign(exponent);
-    if (take_digits(exponent)) number += exponent;
+  // An exponent letter, and its sign, count only with a digit after them.
+  const std::size_t mantissa_end = number.size();
+  if (take("EeDd")) {
+    number.back() = 'e';
+    take("+-");
+    bool exponent_digits = false;
+    while (take(Digits)) exponent_digits = true;
+    if (!exponent_digits) number.resize(mantissa_end);
   }
   return std::strtod(number.c_str(), nullptr);
 }

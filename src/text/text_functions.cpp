@@ -53,13 +53,6 @@ std::string CharText(int code) {
   return std::string(1, static_cast<char>(code));
 }
 
-std::string FixedText(std::string_view text, std::int64_t width) {
-  if (width < 0) throw RunError(error::IllegalFunctionCall);
-  std::string out(text.substr(0, static_cast<std::size_t>(width)));
-  out.resize(static_cast<std::size_t>(width), ' ');
-  return out;
-}
-
 bool IsSkippedBulletinName(std::string_view file_name) { return LeftPart(UpperCase(file_name), 3) == "NUL"; }
 
 }  // namespace xfersum

@@ -23,8 +23,6 @@ std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n);
 std::string Concat(std::string_view a, std::string_view b);
 inline std::int64_t Length(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
 std::string CharText(int code);
-std::string FixedText(std::string_view text, std::int64_t width);
-inline bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
 
 // True when a bulletin version is left out: its file name begins with the
 // letters NUL in any case (nul, Nul.ans, NULLS.TXT). Only the first three

@@ -254,7 +254,7 @@ std::string LayoutNumericReal(float value, int p, int d) {
 }
 
 void TemplateCursor::Start(std::string_view tpl) {
-  pending_ = false;
+  next_ = 0;
   for (std::size_t i = 0; i < kept_count_; ++i) {
     if (kept_[i].text == tpl) {
       current_ = i;
@@ -307,7 +307,7 @@ TemplateCursor::Field TemplateCursor::FieldAt(std::string_view tpl, std::size_t 
 
 const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   if (current_ == KeptTemplates || kept_[current_].fields.empty()) throw RunError(error::IllegalFunctionCall);
-  const Field& field = kept_[current_].fields[pending_ ? next_ : 0];
+  const Field& field = kept_[current_].fields[next_];
   if (field.kind == Field::Kind::Numeric && field.length > MaxNumericFieldLength) {
     throw RunError(error::IllegalFunctionCall);
   }
@@ -318,15 +318,13 @@ const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
 void TemplateCursor::Write(std::string_view item, std::size_t blanks, std::string& out) {
   const std::string& text = kept_[current_].text;
   const std::vector<Field>& fields = kept_[current_].fields;
-  const std::size_t k = pending_ ? next_ : 0;
-  const Field& field = fields[k];
-  if (!pending_) out.append(text.data(), field.start);
+  const Field& field = fields[next_];
+  if (next_ == 0) out.append(text.data(), field.start);
   out.append(item);
   if (blanks != 0) out.append(blanks, ' ');
   const std::size_t end = field.start + field.length;
-  pending_ = k + 1 < fields.size();
-  next_ = k + 1;
-  out.append(text.data() + end, (pending_ ? fields[k + 1].start : text.size()) - end);
+  next_ = next_ + 1 < fields.size() ? next_ + 1 : 0;
+  out.append(text.data() + end, (next_ != 0 ? fields[next_].start : text.size()) - end);
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {

@@ -35,9 +35,6 @@ namespace xfersum {
 // throws appends nothing and leaves the state as it was before the call.
 class TemplateCursor {
  public:
-  TemplateCursor() = default;
-  explicit TemplateCursor(std::string_view tpl) { Start(tpl); }
-
   // The items that follow are laid out by `tpl`, from its beginning. A
   // text set again shortly after keeps the fields found before.
   void Start(std::string_view tpl);
@@ -76,8 +73,7 @@ class TemplateCursor {
   std::size_t kept_count_ = 0;
   std::size_t next_kept_ = 0;  // the one a new template replaces
   std::size_t current_ = KeptTemplates;  // the template set, of kept_
-  bool pending_ = false;  // field next_ of the template set is pending
-  std::size_t next_ = 0;
+  std::size_t next_ = 0;  // the field of the next item; 0: the template starts again
 };
 
 // Layout of a value in a numeric field with p positions before the point
