@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace xfersum {
 
@@ -29,5 +30,17 @@ struct Settings {
 
 // The settings file, in the directory the run starts in.
 inline constexpr const char* SettingsFileName = "xfersum.cfg";
+
+// Where a run takes its colours from, by the first byte of the
+// use_colour_file setting in either case: "Y" the colour file; "B" the
+// built-in scheme with its text on the line before (as after a missing
+// colour file); anything else the built-in scheme.
+enum class ColourSource { ColourFile, DefaultsOnTheSameLine, Defaults };
+inline ColourSource ColourSourceOf(std::string_view use_colour_file) {
+  const char first = use_colour_file.empty() ? ' ' : use_colour_file[0];
+  if (first == 'Y' || first == 'y') return ColourSource::ColourFile;
+  if (first == 'B' || first == 'b') return ColourSource::DefaultsOnTheSameLine;
+  return ColourSource::Defaults;
+}
 
 }  // namespace xfersum

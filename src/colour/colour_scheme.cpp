@@ -16,13 +16,6 @@ constexpr int ColourChannel = 1;
 
 }  // namespace
 
-ColourSource ColourSourceOf(std::string_view use_colour_file) {
-  const std::string letter = LeftPart(UpperCase(use_colour_file), 1);
-  if (letter == "Y") return ColourSource::ColourFile;
-  if (letter == "B") return ColourSource::DefaultsOnTheSameLine;
-  return ColourSource::Defaults;
-}
-
 void DefaultColourPhase(FormattedWriter& out, DefaultColoursLine line, ColourScheme& colours) {
   if (line == DefaultColoursLine::OwnLine) out.ConsoleLineEnd();
   out.ConsoleText("Using default colors", ItemEnd::EndLine);

@@ -50,12 +50,6 @@ enum ColourSlot : int {
 // background, one record a line.
 inline constexpr int ColourFileFields = 2 * GraphOutBar;
 
-// Where a run takes its colours from, by the first byte of the
-// use_colour_file setting in either case: "Y" the colour file; "B" the
-// built-in scheme with its text on the line before (as after a missing
-// colour file); anything else the built-in scheme.
-enum class ColourSource { ColourFile, DefaultsOnTheSameLine, Defaults };
-ColourSource ColourSourceOf(std::string_view use_colour_file);
 
 struct ColourScheme {
   std::array<std::string, 33> slots;  // 1..32; [0] unused

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "colour/colour_scheme.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
 #include "text/field_reader.h"
