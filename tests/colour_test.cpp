@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/settings.h"
 #include "colour/ansi_colour_code.h"
 #include "colour/colour_scheme.h"
 #include "colour/default_colours.h"
@@ -46,6 +47,20 @@ TEST(AnsiColourCode, TurnsColourWordsIntoSequences) {
     EXPECT_EQ(code, Sequence(c.parameters)) << "case: " << c.name;
     EXPECT_EQ(code.size(), 10u) << "case: " << c.name;
   }
+}
+
+// The colour source is the first byte of the setting, in either case.
+TEST(ColourSource, IsChosenByTheSettingsFirstByte) {
+  const struct {
+    const char* setting;
+    ColourSource expected;
+  } cases[] = {
+      {"Y", ColourSource::ColourFile},  {"yes", ColourSource::ColourFile},
+      {"B", ColourSource::DefaultsOnTheSameLine}, {"b", ColourSource::DefaultsOnTheSameLine},
+      {"N", ColourSource::Defaults},    {"", ColourSource::Defaults},
+      {" Y", ColourSource::Defaults},   {"\xd9", ColourSource::Defaults},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ColourSourceOf(c.setting), c.expected) << "case: \"" << c.setting << "\"";
 }
 
 TEST(DefaultColours, GiveTheDefaultSequenceOfEachSlot) {
