@@ -40,18 +40,16 @@ std::string_view Part(std::string_view record, std::size_t start, std::size_t n)
   return std::string_view(record.data() + (start - 1), n < rest ? n : rest);
 }
 
+bool FitsInCount(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
 // Counts are 32-bit; a sum beyond that range is an overflow, not a wrap,
 // and leaves the total as it was.
 void AddChecked(std::int32_t& total, std::int64_t count) {
   const std::int64_t sum = std::int64_t{total} + count;
-  if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max()) {
-    throw RunError(error::Overflow);
-  }
+  if (!FitsInCount(sum)) throw RunError(error::Overflow);
   total = static_cast<std::int32_t>(sum);
-}
-
-bool FitsInCount(std::int64_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 // A number 0 <= r < 1 from a generator seeded with the time of day: the
@@ -68,6 +66,14 @@ double SpinnerDraw(double seconds) {
 
 bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
   return out.console_is_terminal() && column >= 1 && column <= out.console_width();
+}
+
+// The blank that removes the spinner's last glyph, under the same
+// conditions.
+void ClearSpinner(FormattedWriter& out, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  out.MoveToColumn(column);
+  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
@@ -130,8 +136,6 @@ double MessagesValue(std::string_view record) {
 }
 
 std::int32_t MessagesCount(std::string_view record) {
-  std::int32_t count = 0;
-  if (UsualCount(record, count)) return count;
   const double value = MessagesValue(record);
   // Three characters hold at most an exponent form such as 9E9: beyond a
   // count's range, an overflow.
@@ -165,12 +169,6 @@ void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
   const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
   out.MoveToColumn(column);
   out.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
-}
-
-void ClearSpinner(FormattedWriter& out, std::int32_t column) {
-  if (!SpinnerShows(out, column)) return;
-  out.MoveToColumn(column);
-  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 void TransferLogScanner(const LogScan& state) {

@@ -137,8 +137,5 @@ void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals);
 // Nothing when the console is redirected or the column lies beyond the
 // console width.
 void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column);
-// The blank that removes the spinner's last glyph, under the same
-// conditions.
-void ClearSpinner(FormattedWriter& out, std::int32_t column);
 
 }  // namespace xfersum
