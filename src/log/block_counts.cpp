@@ -9,7 +9,6 @@
 #include "text/field_reader.h"
 #include "text/byte_search.h"
 #include "base/run_error.h"
-#include "text/text_functions.h"
 
 namespace xfersum {
 namespace {
@@ -323,8 +322,8 @@ struct CountingReader::Slot {
   int error = 0;
 };
 
-CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers,
-                               const BlockCounter& counter, std::int32_t conferences)
+CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
+                               std::int32_t conferences)
     : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
   for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());

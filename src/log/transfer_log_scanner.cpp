@@ -13,7 +13,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -200,15 +199,14 @@ void TransferLogScanner(const LogScan& state) {
   ByteSource& bytes = log.Bytes();
   // The spinner wants every record; without it the blocks are counted
   // ahead, beside the scan where there are cores for it.
-  std::optional<BlockCounter> counter;
   std::unique_ptr<CountingReader> counting;
   if (!spinner) {
-    counter.emplace(table, state.calendar, trimming);
     const unsigned cores = state.cores;
     const unsigned workers = state.counting_threads >= 0 ? static_cast<unsigned>(state.counting_threads)
                              : cores <= 1                 ? 0
                                                           : std::min(cores - 1, MostCountingThreads);
-    counting = std::make_unique<CountingReader>(bytes.File(), bytes.BlockSize(), workers, *counter, table.count);
+    counting = std::make_unique<CountingReader>(bytes.File(), bytes.BlockSize(), workers,
+                                                BlockCounter(table, state.calendar, trimming), table.count);
     bytes.ReadThrough(counting.get());
   }
 
