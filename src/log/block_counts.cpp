@@ -416,31 +416,26 @@ void CountingReader::Work() {
 
 BlockSupply::Block CountingReader::NextBlock() {
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
-  if (workers_.empty()) {
-    if (taken_ > last_) return {};
-    Slot& slot = *slots_[taken_ % slots_.size()];
-    ReadAndCount(slot, taken_, scratch_.get());
-    if (slot.error != 0) throw RunError(slot.error);
-    if (slot.size < block_size_) last_ = taken_;
-    ++taken_;
-    return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
-  }
-  Slot* slot = nullptr;
+  Slot& slot = *slots_[taken_ % slots_.size()];
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (taken_ > last_) return {};
-    slot = slots_[taken_ % slots_.size()].get();
-    const std::uint64_t wanted = taken_;
-    read_.wait(lock, [&] { return slot->ready && slot->index == wanted; });
+    if (workers_.empty()) {
+      ReadAndCount(slot, taken_, scratch_.get());
+      if (slot.size < block_size_) last_ = taken_;
+    } else {
+      const std::uint64_t wanted = taken_;
+      read_.wait(lock, [&] { return slot.ready && slot.index == wanted; });
+    }
   }
-  if (slot->error != 0) throw RunError(slot->error);
+  if (slot.error != 0) throw RunError(slot.error);
   {
     // The block given before is handed back.
     std::lock_guard<std::mutex> lock(mutex_);
     ++taken_;
   }
   freed_.notify_one();
-  return Block{std::string_view(slot->buffer.get(), slot->size), slot->counts.data_end};
+  return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
 }
 
 const BlockCounts& CountingReader::Counts() const {
