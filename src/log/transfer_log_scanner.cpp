@@ -224,8 +224,7 @@ void TransferLogScanner(const LogScan& state) {
       // begin in it.
       if (counts.head != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.head &&
           (scan.category == 0 || AddBlockCounts(counts.head_sums, scan.category, table, totals))) {
-        const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.head_end - counts.head));
+        if (trimming) TakeBlockCopy(state.trimming, bytes.Window().substr(0, counts.head_end - counts.head));
         bytes.Consume(counts.head_end - counts.head);
         // A head is counted only where no two names are equal, where the
         // place in a run of counted records changes no conference.
@@ -235,8 +234,7 @@ void TransferLogScanner(const LogScan& state) {
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
           (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
           AddBlockCounts(counts.sums, 0, table, totals)) {
-        const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
+        if (trimming) TakeBlockCopy(state.trimming, bytes.Window().substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
         scan = counts.end_state;
         continue;
