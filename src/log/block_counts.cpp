@@ -67,7 +67,6 @@ class FieldWalk {
       : block_(block), marks_(marks) {
     Seek(pos);
   }
-  std::size_t pos() const { return pos_; }
   // The next field, and the bytes it takes, or 0 where UsualFieldAt gives 0.
   [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
     const char* const p = block_.data();
