@@ -353,7 +353,9 @@ CountingReader::~CountingReader() {
 void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch) {
   slot.size = 0;
   slot.error = 0;
+  // A block left uncounted takes nothing of the one the slot held before.
   slot.counts.start = BlockCounts::None;
+  slot.counts.head = BlockCounts::None;
   try {
     // Eight bytes and more behind the block, which PaddedNameInBuffer
     // reads; they are set below, so that nothing unread is looked at.
