@@ -18,7 +18,6 @@
 
 #include "base/run_error.h"
 #include "log/block_counts.h"
-#include "log/log_trimming.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -61,6 +60,16 @@ double SpinnerDraw(double seconds) {
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
   return static_cast<double>(x >> 11) * 0x1.0p-53;
+}
+
+std::int32_t MessagesCount(std::string_view record) {
+  const double value = MessagesValue(record);
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow (error 6).
+  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
+    throw RunError(error::Overflow);
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
@@ -132,16 +141,6 @@ double MessagesValue(std::string_view record) {
   std::int32_t count = 0;
   if (UsualCount(record, count)) return count;
   return std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
-}
-
-std::int32_t MessagesCount(std::string_view record) {
-  const double value = MessagesValue(record);
-  // Three characters hold at most an exponent form such as 9E9: beyond a
-  // count's range, an overflow.
-  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-    throw RunError(error::Overflow);
-  }
-  return static_cast<std::int32_t>(value);
 }
 
 std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
