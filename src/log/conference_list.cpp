@@ -9,11 +9,8 @@
 #include "text/text_functions.h"
 
 namespace xfersum {
-namespace {
 
 constexpr int Channel = 1;
-
-}  // namespace
 
 void CountConferences(FormattedWriter& out, FieldReader& in, Channels& channels,
                       const std::string& list_file, ConferenceTable& table) {
