@@ -330,7 +330,7 @@ TEST(LogCountMessagesRecord, SumsBeyond16BitsAreHeldAndBeyond32BitsAreError6) {
 std::string Dump(const ConferenceTable& t, const TrafficTotals& totals) {
   std::string out;
   for (std::int32_t i = 1; i <= t.count; ++i) {
-    std::int32_t odd = 0, even = 0;
+    std::int64_t odd = 0, even = 0;  // the counts of an overflow test add up beyond 32 bits
     for (int c = 1; c <= 8; ++c) {
       const std::int32_t v = t.category_counts[i][c];
       (c % 2 == 1 ? odd : even) += v;
