@@ -129,7 +129,7 @@ TEST(LogConferenceList, NegativeCountIsRefusedBeforeAnyTableIsMade) {
 void SetConferences(ConferenceTable& t, const std::vector<std::string>& names) {
   CreateConferenceTables(t, static_cast<std::int64_t>(names.size()));
   for (std::size_t i = 0; i < names.size(); ++i) t.names[i + 1] = names[i];
-  IndexConferenceNames(t);
+  t.name_index.Build(t.names, t.count);
 }
 const std::vector<std::string> kConferences = {"GENERAL ", "SYSOPS  ", "NETMAIL ", "ADS"};
 

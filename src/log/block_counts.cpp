@@ -9,7 +9,6 @@
 #include "text/field_reader.h"
 #include "text/byte_search.h"
 #include "base/run_error.h"
-#include "text/text_functions.h"
 
 namespace xfersum {
 namespace {
@@ -68,7 +67,6 @@ class FieldWalk {
       : block_(block), marks_(marks) {
     Seek(pos);
   }
-  std::size_t pos() const { return pos_; }
   // The next field, and the bytes it takes, or 0 where UsualFieldAt gives 0.
   [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
     const char* const p = block_.data();
@@ -323,8 +321,8 @@ struct CountingReader::Slot {
   int error = 0;
 };
 
-CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers,
-                               const BlockCounter& counter, std::int32_t conferences)
+CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
+                               std::int32_t conferences)
     : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
   for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());
@@ -355,7 +353,9 @@ CountingReader::~CountingReader() {
 void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch) {
   slot.size = 0;
   slot.error = 0;
+  // A block left uncounted takes nothing of the one the slot held before.
   slot.counts.start = BlockCounts::None;
+  slot.counts.head = BlockCounts::None;
   try {
     // Eight bytes and more behind the block, which PaddedNameInBuffer
     // reads; they are set below, so that nothing unread is looked at.
@@ -417,31 +417,26 @@ void CountingReader::Work() {
 
 BlockSupply::Block CountingReader::NextBlock() {
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
-  if (workers_.empty()) {
-    if (taken_ > last_) return {};
-    Slot& slot = *slots_[taken_ % slots_.size()];
-    ReadAndCount(slot, taken_, scratch_.get());
-    if (slot.error != 0) throw RunError(slot.error);
-    if (slot.size < block_size_) last_ = taken_;
-    ++taken_;
-    return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
-  }
-  Slot* slot = nullptr;
+  Slot& slot = *slots_[taken_ % slots_.size()];
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (taken_ > last_) return {};
-    slot = slots_[taken_ % slots_.size()].get();
-    const std::uint64_t wanted = taken_;
-    read_.wait(lock, [&] { return slot->ready && slot->index == wanted; });
+    if (workers_.empty()) {
+      ReadAndCount(slot, taken_, scratch_.get());
+      if (slot.size < block_size_) last_ = taken_;
+    } else {
+      const std::uint64_t wanted = taken_;
+      read_.wait(lock, [&] { return slot.ready && slot.index == wanted; });
+    }
   }
-  if (slot->error != 0) throw RunError(slot->error);
+  if (slot.error != 0) throw RunError(slot.error);
   {
     // The block given before is handed back.
     std::lock_guard<std::mutex> lock(mutex_);
     ++taken_;
   }
   freed_.notify_one();
-  return Block{std::string_view(slot->buffer.get(), slot->size), slot->counts.data_end};
+  return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
 }
 
 const BlockCounts& CountingReader::Counts() const {

@@ -17,10 +17,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -102,7 +100,7 @@ class CountingReader : public BlockSupply {
  public:
   // `workers` threads (0: the scan's own, block by block), started once
   // the log proves longer than one block.
-  CountingReader(InputFile& file, std::size_t block_size, unsigned workers, const BlockCounter& counter,
+  CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
                  std::int32_t conferences);
   ~CountingReader() override;
   CountingReader(const CountingReader&) = delete;
@@ -120,7 +118,7 @@ class CountingReader : public BlockSupply {
 
   InputFile& file_;
   std::size_t block_size_;
-  const BlockCounter& counter_;
+  const BlockCounter counter_;
   std::int32_t conferences_;
   unsigned wanted_;  // threads still to start
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -9,11 +9,8 @@
 #include "text/text_functions.h"
 
 namespace xfersum {
-namespace {
 
 constexpr int Channel = 1;
-
-}  // namespace
 
 void CountConferences(FormattedWriter& out, FieldReader& in, Channels& channels,
                       const std::string& list_file, ConferenceTable& table) {
@@ -51,7 +48,7 @@ void ReadConferenceNames(FormattedWriter& out, FieldReader& in, Channels& channe
   // changed in between.
   for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel), 5, 8);
   channels.CloseChannel(Channel);
-  IndexConferenceNames(table);
+  table.name_index.Build(table.names, table.count);
 
   out.ConsoleText("Done", ItemEnd::EndLine);
 }

@@ -14,19 +14,18 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
     size *= 2;
     ++bits;
   }
-  clear();
   slots_.assign(size, 0);
   slot_keys_.assign(size, 0);
   mask_ = size - 1;
   shift_ = 64 - bits;
   count_ = static_cast<std::uint32_t>(count);
+  unique_ = true;
   keys_.assign(static_cast<std::size_t>(count) + 2, NoName);
-  const std::size_t mask = size - 1;
   for (std::int32_t i = 1; i <= count; ++i) {
     if (names[i].size() != 8) continue;
     const std::uint64_t key = Key(names[i].data());
     keys_[i] = key;
-    for (std::size_t s = Home(key);; s = (s + 1) & mask) {
+    for (std::size_t s = Home(key);; s = (s + 1) & mask_) {
       if (slots_[s] == 0) {
         slots_[s] = static_cast<std::uint16_t>(i);
         slot_keys_[s] = key;
@@ -40,16 +39,6 @@ void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int3
   }
 }
 
-void ConferenceNameIndex::clear() {
-  slots_.assign(1, 0);
-  slot_keys_.assign(1, 0);
-  mask_ = 0;
-  shift_ = 64;
-  count_ = 0;
-  unique_ = true;
-  keys_.assign(2, NoName);
-}
-
 void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
   // The per-category table of the original layout had to fit in 64 KB,
   // which is what bounds the count; a negative count has no rows at all.
@@ -59,9 +48,7 @@ void CreateConferenceTables(ConferenceTable& table, std::int64_t count) {
   table.category_counts.assign(rows, {});
   table.direction_totals.assign(rows, {});
   table.names.assign(rows, std::string());
-  table.name_index.clear();
+  table.name_index = ConferenceNameIndex();
 }
-
-void IndexConferenceNames(ConferenceTable& table) { table.name_index.Build(table.names, table.count); }
 
 }  // namespace xfersum

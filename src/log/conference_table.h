@@ -50,7 +50,6 @@ class ConferenceNameIndex {
   // No two conferences share an eight-byte name: a name's conference is
   // then the same at any position.
   bool unique() const { return unique_; }
-  void clear();
 
  private:
   std::size_t Home(std::uint64_t key) const {
@@ -66,7 +65,7 @@ class ConferenceNameIndex {
   bool unique_ = true;
   // By conference, 0 to count + 1: its name, or NoName where it is not
   // eight bytes long and at 0 and count + 1.
-  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(2, NoName);
   // No field holds a byte 26 (the data end before one).
   static constexpr std::uint64_t NoName = 0x1A1A1A1A1A1A1A1Aull;
 };
@@ -82,7 +81,5 @@ struct ConferenceTable {
 // Creates the tables for conferences 0..count (error 9 outside 0 to
 // MaxConferences, before anything is changed).
 void CreateConferenceTables(ConferenceTable& table, std::int64_t count);
-// Builds name_index from names[1..count]; the first of equal names wins.
-void IndexConferenceNames(ConferenceTable& table);
 
 }  // namespace xfersum

@@ -46,8 +46,7 @@ struct LogSurvey {
 };
 
 // Reads the log `log_file` to its end on `channel`, counting into `table`
-// (whose name index is built here if it is not yet); `trimming` as the
-// run trims. The failures are the scan's: opening the log, reading a
+// (whose name index the names phase built); `trimming` as the run trims. The failures are the scan's: opening the log, reading a
 // record, a count beyond the 32-bit range. The channel is closed after.
 LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const std::string& log_file,
                     const Calendar& calendar, ConferenceTable& table, bool trimming);

@@ -13,13 +13,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/run_error.h"
 #include "log/block_counts.h"
-#include "log/log_trimming.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -40,18 +38,16 @@ std::string_view Part(std::string_view record, std::size_t start, std::size_t n)
   return std::string_view(record.data() + (start - 1), n < rest ? n : rest);
 }
 
+bool FitsInCount(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
 // Counts are 32-bit; a sum beyond that range is an overflow, not a wrap,
 // and leaves the total as it was.
 void AddChecked(std::int32_t& total, std::int64_t count) {
   const std::int64_t sum = std::int64_t{total} + count;
-  if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max()) {
-    throw RunError(error::Overflow);
-  }
+  if (!FitsInCount(sum)) throw RunError(error::Overflow);
   total = static_cast<std::int32_t>(sum);
-}
-
-bool FitsInCount(std::int64_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 // A number 0 <= r < 1 from a generator seeded with the time of day: the
@@ -66,8 +62,26 @@ double SpinnerDraw(double seconds) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
+std::int32_t MessagesCount(std::string_view record) {
+  const double value = MessagesValue(record);
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow (error 6).
+  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
+    throw RunError(error::Overflow);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
 bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
   return out.console_is_terminal() && column >= 1 && column <= out.console_width();
+}
+
+// The blank that removes the spinner's last glyph, under the same
+// conditions.
+void ClearSpinner(FormattedWriter& out, std::int32_t column) {
+  if (!SpinnerShows(out, column)) return;
+  out.MoveToColumn(column);
+  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
@@ -129,18 +143,6 @@ double MessagesValue(std::string_view record) {
   return std::nearbyint(NumericValue(Part(record, 21, 3)));  // halves to even
 }
 
-std::int32_t MessagesCount(std::string_view record) {
-  std::int32_t count = 0;
-  if (UsualCount(record, count)) return count;
-  const double value = MessagesValue(record);
-  // Three characters hold at most an exponent form such as 9E9: beyond a
-  // count's range, an overflow.
-  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-    throw RunError(error::Overflow);
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, std::string_view record,
                                  std::int32_t block_position, int category) {
   const std::int32_t i = table.name_index.Find(PaddedName(record), block_position);
@@ -165,12 +167,6 @@ void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column) {
   const int glyph = FirstSpinnerGlyph + static_cast<int>(std::floor(r * SpinnerGlyphs));
   out.MoveToColumn(column);
   out.ConsoleText(CharText(glyph), ItemEnd::KeepLine);
-}
-
-void ClearSpinner(FormattedWriter& out, std::int32_t column) {
-  if (!SpinnerShows(out, column)) return;
-  out.MoveToColumn(column);
-  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 void TransferLogScanner(const LogScan& state) {
@@ -202,15 +198,14 @@ void TransferLogScanner(const LogScan& state) {
   ByteSource& bytes = log.Bytes();
   // The spinner wants every record; without it the blocks are counted
   // ahead, beside the scan where there are cores for it.
-  std::optional<BlockCounter> counter;
   std::unique_ptr<CountingReader> counting;
   if (!spinner) {
-    counter.emplace(table, state.calendar, trimming);
     const unsigned cores = state.cores;
     const unsigned workers = state.counting_threads >= 0 ? static_cast<unsigned>(state.counting_threads)
                              : cores <= 1                 ? 0
                                                           : std::min(cores - 1, MostCountingThreads);
-    counting = std::make_unique<CountingReader>(bytes.File(), bytes.BlockSize(), workers, *counter, table.count);
+    counting = std::make_unique<CountingReader>(bytes.File(), bytes.BlockSize(), workers,
+                                                BlockCounter(table, state.calendar, trimming), table.count);
     bytes.ReadThrough(counting.get());
   }
 
@@ -228,8 +223,7 @@ void TransferLogScanner(const LogScan& state) {
       // begin in it.
       if (counts.head != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.head &&
           (scan.category == 0 || AddBlockCounts(counts.head_sums, scan.category, table, totals))) {
-        const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.head_end - counts.head));
+        if (trimming) TakeBlockCopy(state.trimming, bytes.Window().substr(0, counts.head_end - counts.head));
         bytes.Consume(counts.head_end - counts.head);
         // A head is counted only where no two names are equal, where the
         // place in a run of counted records changes no conference.
@@ -239,8 +233,7 @@ void TransferLogScanner(const LogScan& state) {
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
           (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
           AddBlockCounts(counts.sums, 0, table, totals)) {
-        const std::string_view window = bytes.Window();
-        if (trimming) TakeBlockCopy(state.trimming, window.substr(0, counts.end - counts.start));
+        if (trimming) TakeBlockCopy(state.trimming, bytes.Window().substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
         scan = counts.end_state;
         continue;

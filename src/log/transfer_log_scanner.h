@@ -111,11 +111,9 @@ constexpr bool UsualCount(std::string_view record, std::int32_t& count) {
   return true;
 }
 
-// The count of a Messages record: characters 21 to 23, rounded half to
-// even; a value beyond the 32-bit range is error 6.
-std::int32_t MessagesCount(std::string_view record);
-// The same value before that test (an exponent form such as 9E9 gives
-// more than a count holds).
+// The value of a Messages record's count: characters 21 to 23, rounded
+// half to even (an exponent form such as 9E9 gives more than a count
+// holds).
 double MessagesValue(std::string_view record);
 
 // Adds the count of a Messages record for its conference to category
@@ -137,8 +135,5 @@ void AddGrandTotals(const ConferenceTable& table, TrafficTotals& totals);
 // Nothing when the console is redirected or the column lies beyond the
 // console width.
 void ProgressSpinner(FormattedWriter& out, Clock& clock, std::int32_t column);
-// The blank that removes the spinner's last glyph, under the same
-// conditions.
-void ClearSpinner(FormattedWriter& out, std::int32_t column);
 
 }  // namespace xfersum
