@@ -83,7 +83,7 @@ enum class RecordKind { Dated, Counted, Passed };
 }
 
 // Characters 28 to 35 of a Messages record, padded with blanks to eight
-// characters as FixedText pads them, as the name index holds names.
+// characters, as the name index holds names.
 inline std::uint64_t PaddedName(std::string_view record) {
   constexpr std::uint64_t Blanks = 0x2020202020202020ull;
   if (record.size() >= 35) return ConferenceNameIndex::Key(record.data() + 27);
