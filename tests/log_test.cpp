@@ -33,6 +33,7 @@ using testing::CrLf;
 using testing::Dated;
 using testing::ErrorOf;
 using testing::FakeHost;
+using testing::MailerMsgs;
 using testing::Msgs;
 using testing::NumberItem;
 
@@ -260,13 +261,6 @@ TEST(LogFindConference, EightByteNamesAreFoundAsASearchFindsThem) {
   }
 }
 
-// A Messages record for GENERAL whose characters 21 to 23 are `field`.
-std::string CountRecord(const std::string& field) {
-  std::string r = "Messages";
-  r.resize(20, ' ');
-  return r + field + " in GENERAL ";
-}
-
 TEST(LogCountMessagesRecord, ReadsTheCountOfCharacters21To23) {
   struct Case {
     const char* name;
@@ -290,7 +284,7 @@ TEST(LogCountMessagesRecord, ReadsTheCountOfCharacters21To23) {
     ConferenceTable t;
     SetConferences(t, kConferences);
     TrafficTotals totals;
-    CountMessagesRecord(t, totals, CountRecord(c.field), 1, c.category);
+    CountMessagesRecord(t, totals, Msgs(c.field, "GENERAL "), 1, c.category);
     const int direction = c.category % 2 == 1 ? 1 : 2;
     EXPECT_EQ(t.category_counts[1][c.category], c.expected) << "case: " << c.name;
     EXPECT_EQ(t.direction_totals[1][direction], c.expected) << "case: " << c.name;
@@ -306,18 +300,18 @@ TEST(LogCountMessagesRecord, SumsBeyond16BitsAreHeldAndBeyond32BitsAreError6) {
   t.category_counts[1][7] = 32765;
   t.direction_totals[1][1] = 32765;
   totals.CategoryTotals[7] = 32765;
-  CountMessagesRecord(t, totals, CountRecord("  7"), 1, 7);
+  CountMessagesRecord(t, totals, Msgs("  7", "GENERAL "), 1, 7);
   EXPECT_EQ(t.category_counts[1][7], 32772);
   EXPECT_EQ(t.direction_totals[1][1], 32772);
   EXPECT_EQ(totals.CategoryTotals[7], 32772);
 
   t.category_counts[1][7] = std::numeric_limits<std::int32_t>::max() - 3;
-  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord("  7"), 1, 7); }),
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, Msgs("  7", "GENERAL "), 1, 7); }),
             error::Overflow);
   t.category_counts[1][8] = std::numeric_limits<std::int32_t>::min() + 3;
-  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord(" -7"), 1, 8); }),
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, Msgs(" -7", "GENERAL "), 1, 8); }),
             error::Overflow);
-  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, CountRecord("9E9"), 1, 6); }),
+  EXPECT_EQ(ErrorOf([&] { CountMessagesRecord(t, totals, Msgs("9E9", "GENERAL "), 1, 6); }),
             error::Overflow);
 }
 
@@ -471,11 +465,7 @@ TEST(LogScanner, TrimmingSeesTheDateAfterABlock) {
                                      "Session ended"}));
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.dump, "1[5]=1 2[8]=2 | T5=1 T8=2 | out 1 in 2");
-  std::string sysops = "Messages";
-  sysops.resize(20, ' ');
-  sysops += "  2    SYSOPS";
-  EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"],
-            CrLf({today_in, "      " + sysops, "Session ended"}));
+  EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"], CrLf({today_in, MailerMsgs("  2", "SYSOPS"), "Session ended"}));
   EXPECT_EQ(b.fake.commands.asked.size(), 3u);
 }
 
