@@ -228,18 +228,13 @@ TEST(RunErrorMessages, TableAndUnprintable) {
 // negative four-day total gives a negative ANSI OUT bar, error 5.
 TEST(Driver, StopReportWritesOutBufferedBulletin) {
   FakeHost fake;
-  std::string settings =
-      CrLf({"T", "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log", "NUL", "NUL",
-             "NUL", "NUL", "graph.ans", "NUL", "0", "transfer.old", "N", "colors.dat"});
-  fake.files.files["xfersum.cfg"] = settings;
-  fake.files.files["confs.lst"] =
-      ConferenceList({"001 GENERAL conference"});
+  Settings settings = testing::BoardSettings("T", "The Board", "NetMail");
+  settings.graph_ansi_file = "graph.ans";
+  fake.files.files["xfersum.cfg"] = testing::SettingsFile(settings);
+  fake.files.files["confs.lst"] = ConferenceList({"001 GENERAL conference"});
   // An export of today (07-05-91) with a count of -5 for GENERAL.
-  fake.files.files["transfer.log"] = CrLf({
-      "07-05-91 12:00:00        Export to hub",
-      // the count in characters 21 to 23, the name in 28 to 35
-      "      Messages            -5     GENERAL",
-  });
+  fake.files.files["transfer.log"] =
+      CrLf({testing::Dated("07-05-91", "Export to hub", "12:00:00"), testing::MailerMsgs("-5 ", "GENERAL")});
   fake.files.files["status.dat"] = CrLf({"x", "y"});
   RunProgram(fake.host);
   EXPECT_TRUE(std::regex_search(fake.console.out,

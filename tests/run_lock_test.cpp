@@ -328,13 +328,13 @@ TEST(RunLockInTheRun, AWaitPastTheLimitIsTheStopReportOf70) {
 TEST(RunLockInTheRun, AStopLetsGoAfterClosingTheFilesAndBeforeTheKeyPrompt) {
   FakeHost fake;
   LayOutBoard(fake, "transfer.log");
-  fake.files.files["xfersum.cfg"] = testing::CrLf(
-      {"T", "The Board", "NetMail", "status.dat", "confs.lst", "transfer.log", "NUL", "NUL", "NUL",
-       "NUL", "graph.ans", "NUL", "0", "transfer.old", "N", "colors.dat"});
-  fake.files.files["confs.lst"] =
-      testing::CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "001 GENERAL conference"});
+  Settings settings = testing::BoardSettings("T", "The Board", "NetMail");
+  settings.graph_ansi_file = "graph.ans";
+  fake.files.files["xfersum.cfg"] = testing::SettingsFile(settings);
+  fake.files.files["confs.lst"] = testing::ConferenceList({"001 GENERAL conference"});
+  // An export of today (07-05-91) with a count of -5 for GENERAL.
   fake.files.files["transfer.log"] = testing::CrLf(
-      {"07-05-91 12:00:00        Export to hub", "      Messages            -5     GENERAL"});
+      {testing::Dated("07-05-91", "Export to hub", "12:00:00"), testing::MailerMsgs("-5 ", "GENERAL")});
   fake.console.interactive = true;
   std::string graph_at_release;
   int key_waits_at_release = -1;
