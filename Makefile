@@ -95,7 +95,8 @@ test-windows: build
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The benchmark: logs of about 10 MB, 100 MB and 1 GB in /tmp, XFERSUM
-# timed beside wc -l, cat and an awk count; prints the table (bench/README.md).
+# timed beside wc -l and cat with fsync, a tiny board beside its bulletins
+# written over again alone; prints the table (bench/README.md).
 bench: build
 	@cmake --build $(BUILD_DIR) --target bench_timed bench_rewrite >/dev/null
 	@sh bench/run.sh $(BUILD_DIR)
