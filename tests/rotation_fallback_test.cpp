@@ -31,8 +31,6 @@ testing::CopiedForm BoardLog() {
                      "06-29-91", 1);
 }
 
-const char kTrimmed[] = "\r\nTrimmed NET\\TRANSFER.LOG to  7  days in length\r\n";
-
 // Where link(2) fails with EPERM the old name is a copy of the log: the
 // swap still finds the log it read in the scratch file's place, and the
 // run trims; so does the next one.
@@ -43,7 +41,8 @@ TEST(RotationFallback, WithoutHardLinksTheOldLogIsACopy) {
   const std::string environment = "-u COMSPEC LD_PRELOAD='" + preload + "' FAKETIME='@1991-07-05 12:00:00' ";
   for (int run = 1; run <= 2; ++run) {
     const testing::RunResult result = testing::RunProgramIn(board.dir.path(), "", environment);
-    EXPECT_NE(result.console.find(kTrimmed), std::string::npos) << "run " << run << "\n" << result.console;
+    // Today's export and the three days before it: 12 and 3 each day.
+    EXPECT_EQ(result.console, board.Console(4 * 15, 0, board.TrimmedLine())) << "run " << run;
     EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept()) << "run " << run;
     EXPECT_EQ(ReadFile(board.OldLog()), run == 1 ? BoardLog().Bytes() : BoardLog().Kept()) << "run " << run;
     EXPECT_FALSE(FileExists(board.Scratch())) << "run " << run;
