@@ -13,7 +13,6 @@
 namespace xfersum {
 namespace {
 
-constexpr char EndOfData = 26;
 constexpr std::uint64_t Blanks = 0x2020202020202020ull;
 
 std::uint64_t Load8(const char* p) {

@@ -18,6 +18,9 @@
 
 namespace xfersum {
 
+// The data of a file end just before its first byte 26.
+inline constexpr char EndOfData = 26;
+
 // The bytes that stop an unquoted field: comma, CR, LF and NUL.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
 
@@ -87,7 +90,7 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
     for (std::size_t i = w * 64; i < bytes.size() && i < w * 64 + 64; ++i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
       if (c <= 26 || c == ',' || c == '"') m |= std::uint64_t{1} << (i - w * 64);
-      if (c == 26 && data_end == bytes.size()) data_end = i;
+      if (c == EndOfData && data_end == bytes.size()) data_end = i;
     }
     marks[w] = m;
   }
@@ -107,7 +110,7 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
   const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
   const __m256i others =
       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
-  ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(26)));
+  ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(EndOfData)));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, others)));
 }
 
@@ -122,7 +125,7 @@ namespace avx2 {
   const std::size_t tail = whole * 64 < bytes.size()
                                ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
                                : bytes.size();
-  return _mm256_testz_si256(ends, ends) ? tail : FindByte(bytes, 26);
+  return _mm256_testz_si256(ends, ends) ? tail : FindByte(bytes, EndOfData);
 }
 }  // namespace avx2
 
@@ -148,7 +151,7 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
   const std::size_t tail = whole * 64 < bytes.size()
                                ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
                                : bytes.size();
-  return _mm_movemask_epi8(ends) == 0 ? tail : FindByte(bytes, 26);
+  return _mm_movemask_epi8(ends) == 0 ? tail : FindByte(bytes, EndOfData);
 }
 }  // namespace sse2
 

@@ -4,13 +4,9 @@
 #include <cstring>
 
 #include "base/run_error.h"
+#include "text/byte_search.h"
 
 namespace xfersum {
-namespace {
-
-constexpr char EndOfData = 26;  // the data end before the first of these
-
-}  // namespace
 
 ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
     : file_(std::move(file)), block_size_(block_size == 0 ? 1 : block_size) {}
@@ -18,8 +14,7 @@ ByteSource::ByteSource(std::unique_ptr<InputFile> file, std::size_t block_size)
 BlockSupply::Block ByteSource::ReadBlock() {
   if (!buffer_) buffer_.reset(new char[block_size_]);
   const std::string_view bytes(buffer_.get(), file_->Read(buffer_.get(), block_size_));
-  const std::size_t end = bytes.find(EndOfData);
-  return BlockSupply::Block{bytes, end == std::string_view::npos ? bytes.size() : end};
+  return BlockSupply::Block{bytes, FindByte(bytes, EndOfData)};
 }
 
 bool ByteSource::Fill() {
