@@ -13,8 +13,6 @@
 namespace xfersum {
 namespace {
 
-constexpr std::uint64_t Blanks = 0x2020202020202020ull;
-
 std::uint64_t Load8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
@@ -84,7 +82,7 @@ class FieldWalk {
     if (Load16(p + stop) == CrLf && stop - pos <= MaxFieldLength) {
       std::size_t begin = pos;
       std::uint64_t others;
-      while ((others = Load8(p + begin) ^ Blanks) == 0) begin += 8;
+      while ((others = Load8(p + begin) ^ EightBlanks) == 0) begin += 8;
       begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
       std::size_t end = stop;
       while (end > begin && p[end - 1] == ' ') --end;
@@ -153,7 +151,7 @@ constexpr CountTables Counts = MakeCountTables();
     if (record.size() > 27) {
       const std::size_t k = record.size() - 27;
       const std::uint64_t kept = (std::uint64_t{1} << (8 * k)) - 1;
-      return (Load8(record.data() + 27) & kept) | (Blanks & ~kept);
+      return (Load8(record.data() + 27) & kept) | (EightBlanks & ~kept);
     }
   }
   return PaddedName(record);

@@ -85,9 +85,8 @@ enum class RecordKind { Dated, Counted, Passed };
 // Characters 28 to 35 of a Messages record, padded with blanks to eight
 // characters, as the name index holds names.
 inline std::uint64_t PaddedName(std::string_view record) {
-  constexpr std::uint64_t Blanks = 0x2020202020202020ull;
   if (record.size() >= 35) return ConferenceNameIndex::Key(record.data() + 27);
-  if (record.size() <= 27) return Blanks;
+  if (record.size() <= 27) return EightBlanks;
   char bytes[8];
   std::memset(bytes, ' ', 8);
   std::memcpy(bytes, record.data() + 27, record.size() - 27);

@@ -21,6 +21,9 @@ namespace xfersum {
 // The data of a file end just before its first byte 26.
 inline constexpr char EndOfData = 26;
 
+// Eight blanks, as a word of eight bytes.
+inline constexpr std::uint64_t EightBlanks = 0x2020202020202020ull;
+
 // The bytes that stop an unquoted field: comma, CR, LF and NUL.
 constexpr bool IsUnquotedStop(char c) { return c == ',' || c == '\r' || c == '\n' || c == '\0'; }
 
@@ -59,11 +62,10 @@ inline std::size_t LeadingBlanks(std::string_view bytes) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t Blanks = 0x2020202020202020ull;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if (word != Blanks) return i + std::countr_zero(word ^ Blanks) / 8;
+      if (word != EightBlanks) return i + std::countr_zero(word ^ EightBlanks) / 8;
     }
   }
   while (i < n && p[i] == ' ') ++i;
