@@ -415,16 +415,16 @@ void CountingReader::Work() {
 BlockSupply::Block CountingReader::NextBlock() {
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   Slot& slot = *slots_[taken_ % slots_.size()];
-  {
+  if (workers_.empty()) {
+    // The scan's own reading: no other thread, and no lock held over it.
+    if (taken_ > last_) return {};
+    ReadAndCount(slot, taken_, scratch_.get());
+    if (slot.size < block_size_) last_ = taken_;
+  } else {
     std::unique_lock<std::mutex> lock(mutex_);
     if (taken_ > last_) return {};
-    if (workers_.empty()) {
-      ReadAndCount(slot, taken_, scratch_.get());
-      if (slot.size < block_size_) last_ = taken_;
-    } else {
-      const std::uint64_t wanted = taken_;
-      read_.wait(lock, [&] { return slot.ready && slot.index == wanted; });
-    }
+    const std::uint64_t wanted = taken_;
+    read_.wait(lock, [&] { return slot.ready && slot.index == wanted; });
   }
   if (slot.error != 0) throw RunError(slot.error);
   {
