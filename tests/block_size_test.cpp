@@ -21,6 +21,7 @@ namespace {
 using testing::CrLf;
 using testing::Dated;
 using testing::MailerMsgs;
+using testing::Msgs;
 
 using namespace std::string_literals;
 
@@ -55,7 +56,7 @@ void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
       MailerMsgs(" 30", "GENERAL"),
       "   \"Quoted, with a comma\"  after the quote",
       Dated("07-04-91", "Import"),
-      "\t" + MailerMsgs("  4", "GENERAL").substr(6),
+      "\t" + Msgs("  4", "GENERAL"),
       "       Packet 0704B.PKT sent\0 to hub 99:100/1"s,
       Dated("07-05-91", "Export"),
       MailerMsgs(" 12", "GENERAL"),

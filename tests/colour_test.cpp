@@ -49,7 +49,8 @@ TEST(AnsiColourCode, TurnsColourWordsIntoSequences) {
   }
 }
 
-// The colour source is the first byte of the setting, in either case.
+// The colour source is the first byte of the setting, in either case
+// (of the letters a to z only: 0xD9 is no "Y").
 TEST(ColourSource, IsChosenByTheSettingsFirstByte) {
   const struct {
     const char* setting;

@@ -228,14 +228,7 @@ TEST(RunErrorMessages, TableAndUnprintable) {
 // negative four-day total gives a negative ANSI OUT bar, error 5.
 TEST(Driver, StopReportWritesOutBufferedBulletin) {
   FakeHost fake;
-  Settings settings = testing::BoardSettings("T", "The Board", "NetMail");
-  settings.graph_ansi_file = "graph.ans";
-  fake.files.files["xfersum.cfg"] = testing::SettingsFile(settings);
-  fake.files.files["confs.lst"] = ConferenceList({"001 GENERAL conference"});
-  // An export of today (07-05-91) with a count of -5 for GENERAL.
-  fake.files.files["transfer.log"] =
-      CrLf({testing::Dated("07-05-91", "Export to hub", "12:00:00"), testing::MailerMsgs("-5 ", "GENERAL")});
-  fake.files.files["status.dat"] = CrLf({"x", "y"});
+  fake.files.files = testing::NegativeCountBoard();
   RunProgram(fake.host);
   EXPECT_TRUE(std::regex_search(fake.console.out,
                                 std::regex("Printing Usage Graphs          " +

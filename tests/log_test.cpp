@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
@@ -163,9 +164,10 @@ TEST(LogClassifyTransfer, GivesTheCategoryOfADatedRecord) {
 }
 
 // The conference of a record's eight-character name, as the scan looks it
-// up; a name of another length is no record's.
+// up (PaddedName makes every record's name eight characters).
 std::int32_t FindConference(const ConferenceTable& t, const std::string& name, std::int32_t position) {
-  return name.size() == 8 ? t.name_index.Find(ConferenceNameIndex::Key(name.data()), position) : 0;
+  EXPECT_EQ(name.size(), 8u) << name;
+  return t.name_index.Find(ConferenceNameIndex::Key(name.data()), position);
 }
 
 TEST(LogFindConference, PositionFirstThenTheFirstEqualName) {
@@ -187,7 +189,7 @@ TEST(LogFindConference, PositionFirstThenTheFirstEqualName) {
       {"negative position", "SYSOPS  ", -1, 2},
       {"unknown name", "UNKNOWN ", 2, 0},
       {"case counts", "general ", 1, 0},
-      {"a trailing blank counts", "GENERAL", 1, 0},
+      {"the eighth character counts", "GENERAL.", 1, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindConference(t, c.conference, c.position), c.expected) << "case: " << c.name;
@@ -726,43 +728,62 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
 
 // Counts near the top of the range, read by the full rules ("9E5"), then
 // counts of 999 in blocks that are counted ahead, until a sum would leave
-// the 32-bit range. The scan stops at the record where that happens, with
-// every record before it added once, trimming or not: a block whose sums
-// do not fit adds nothing, also where some of its sums would fit. (The
-// record that overflows has added to the sums it adds to first: its
-// conference's category, then its OUT or IN total, then the category's.)
+// the 32-bit range. The scan stops at the record where that happens, trimming
+// or not, with the category totals of the records before it, and every
+// conference's counts as when the log is read record by record (blocks of
+// one byte, where nothing is counted ahead): a block whose sums do not fit
+// adds nothing, also where some of its sums would fit.
 TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
-  struct Case {
-    const char* name;
+  // The lines of a log: each run of records, as many times as it says.
+  using Run = std::pair<int, std::vector<std::string>>;
+  const auto lines_of = [](const std::vector<Run>& runs) {
     std::vector<std::string> lines;
-    std::string expected;
-  };
-  const auto repeated = [](std::vector<std::string> lines, int times, const std::vector<std::string>& more) {
-    for (int k = 0; k < times; ++k) lines.insert(lines.end(), more.begin(), more.end());
+    for (const auto& [times, records] : runs) {
+      for (int k = 0; k < times; ++k) lines.insert(lines.end(), records.begin(), records.end());
+    }
     return lines;
   };
   const std::string today_out = Dated("07-05-91", "Export");
-  const std::string nines = Msgs("9E5", "GENERAL ");
   const std::string general = Msgs("999", "GENERAL ");
   const std::string sysops = Msgs("999", "SYSOPS  ");
+  const std::string general_nines = Msgs("9E5", "GENERAL ");
   const std::string sysops_nines = Msgs("9E5", "SYSOPS  ");
-  // 2,146,500,000 leaves 983,647 below 2^31: 984 counts of 999 fit.
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string totals;  // the dump from its category totals on
+  };
+  // 2385 counts of 900,000 are 2,146,500,000, which leaves 983,647 below
+  // 2^31: 984 counts of 999 (983,016) fit, the 985th does not.
   const Case cases[] = {
       {"one conference: its count and the category total overflow at the 985th count",
-       repeated(repeated({today_out}, 2385, {nines}), 1200, {general}),
-       "1[7]=2147483016 | T7=2147483016 | out 0 in 0"},
-      {"two conferences: the category total overflows at the 985th count, a GENERAL one",
-       repeated(repeated(repeated({today_out}, 1193, {nines}), 1192, {sysops_nines}), 1200, {general, sysops}),
-       "1[7]=1074192507 2[7]=1073291508 | T7=2147483016 | out 0 in 0"},
-      // 1,073,700,000 of yesterday's and 1,072,800,000 of today's export.
-      {"SYSOPS's OUT total overflows at its 985th count, behind 985 of GENERAL",
-       repeated(repeated(repeated(repeated({Dated("07-04-91", "Export")}, 1193, {sysops_nines}), 1, {today_out}),
-                         1192, {sysops_nines}),
-                1200, {general, sysops}),
-       "1[7]=984015 2[5]=1073700000 2[7]=1073784015 (totals of 2 wrong) | T5=1073700000 T7=1074767031 | out 0 in 0"},
+       lines_of({{1, {today_out}}, {2385, {general_nines}}, {1200, {general}}}),
+       "| T7=2147483016 | out 0 in 0"},
+      {"two conferences: the category total overflows at the 985th count",
+       lines_of({{1, {today_out}}, {1193, {general_nines}}, {1192, {sysops_nines}}, {1200, {general, sysops}}}),
+       "| T7=2147483016 | out 0 in 0"},
+      // SYSOPS's OUT total: 1193 and 1192 counts of 900,000 in yesterday's
+      // and today's export, 2,146,500,000, then its 985th count of 999
+      // overflows, behind 985 of GENERAL's: T7 is 1,072,800,000 and 1969
+      // counts of 999.
+      {"one conference's OUT total overflows, behind another's count",
+       lines_of({{1, {Dated("07-04-91", "Export")}},
+                 {1193, {sysops_nines}},
+                 {1, {today_out}},
+                 {1192, {sysops_nines}},
+                 {1200, {general, sysops}}}),
+       "| T5=1073700000 T7=1074767031 | out 0 in 0"},
   };
+  const auto counts_part = [](const std::string& dump) { return dump.substr(0, dump.find("| ")); };
+  const auto totals_part = [](const std::string& dump) { return dump.substr(dump.find("| ")); };
   for (const Case& c : cases) {
     const std::string log = CrLf(c.lines);
+    Board in_turn;
+    in_turn.state.channels.set_read_block_size(1);
+    in_turn.state.counting_threads = 0;
+    const ScanResult reference = Scan(in_turn, log);
+    EXPECT_EQ(reference.error, error::Overflow) << c.name << ", read record by record";
+    EXPECT_EQ(totals_part(reference.dump), c.totals) << c.name << ", read record by record";
     for (const std::size_t block : {61, 4096, 1 << 16}) {
       for (const bool trimming : {false, true}) {
         Board b;
@@ -771,7 +792,9 @@ TEST(LogScanner, AnOverflowBehindCountsTakenAheadIsMetAtItsRecord) {
         if (trimming) Trim(b);
         const ScanResult r = Scan(b, log);
         EXPECT_EQ(r.error, error::Overflow) << c.name << ", blocks of " << block << ", trimming " << trimming;
-        EXPECT_EQ(r.dump, c.expected) << c.name << ", blocks of " << block << ", trimming " << trimming;
+        EXPECT_EQ(totals_part(r.dump), c.totals) << c.name << ", blocks of " << block << ", trimming " << trimming;
+        EXPECT_EQ(counts_part(r.dump), counts_part(reference.dump))
+            << c.name << ", blocks of " << block << ", trimming " << trimming;
       }
     }
   }

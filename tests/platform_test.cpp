@@ -602,7 +602,9 @@ TEST(PosixCommandInterpreter, BuiltInStepsWithDosSemantics) {
     }
     const RotationCommand command{"a command", c.action, dir.path() + "\\" + c.source,
                                   dir.path() + "\\" + c.target, dir.path() + "\\" + c.check, previous};
+    const std::map<std::string, std::string> before = testing::TreeOf(dir.path());
     const CommandOutcome foreseen = interpreter.Foresee(command);
+    EXPECT_EQ(testing::TreeOf(dir.path()), before) << "case: " << c.name << ": foreseeing changed the files";
     EXPECT_EQ(foreseen.done, std::string(c.foreseen).empty()) << "case: " << c.name;
     EXPECT_EQ(foreseen.reason, c.foreseen) << "case: " << c.name;
     const CommandOutcome outcome = interpreter.Run(command);
@@ -710,18 +712,8 @@ TEST(PosixCommandInterpreter, OutsideInterpreterThatCannotStartIsError5) {
       EXPECT_FALSE(FileExists(dir / "STARTED")) << "case: " << c.comspec;
       continue;
     }
-    for (const bool foresee : {true, false}) {
-      try {
-        if (foresee) {
-          interpreter.Foresee(command);
-        } else {
-          interpreter.Run(command);
-        }
-        ADD_FAILURE() << "case: " << c.comspec << (foresee ? " foreseen as started" : " started");
-      } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << c.comspec;
-      }
-    }
+    EXPECT_EQ(ErrorOf([&] { interpreter.Foresee(command); }), error::IllegalFunctionCall) << "case: " << c.comspec;
+    EXPECT_EQ(ErrorOf([&] { interpreter.Run(command); }), error::IllegalFunctionCall) << "case: " << c.comspec;
   }
 }
 

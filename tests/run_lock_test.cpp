@@ -327,14 +327,7 @@ TEST(RunLockInTheRun, AWaitPastTheLimitIsTheStopReportOf70) {
 // negative four-day total gives a negative ANSI OUT bar, error 5.
 TEST(RunLockInTheRun, AStopLetsGoAfterClosingTheFilesAndBeforeTheKeyPrompt) {
   FakeHost fake;
-  LayOutBoard(fake, "transfer.log");
-  Settings settings = testing::BoardSettings("T", "The Board", "NetMail");
-  settings.graph_ansi_file = "graph.ans";
-  fake.files.files["xfersum.cfg"] = testing::SettingsFile(settings);
-  fake.files.files["confs.lst"] = testing::ConferenceList({"001 GENERAL conference"});
-  // An export of today (07-05-91) with a count of -5 for GENERAL.
-  fake.files.files["transfer.log"] = testing::CrLf(
-      {testing::Dated("07-05-91", "Export to hub", "12:00:00"), testing::MailerMsgs("-5 ", "GENERAL")});
+  fake.files.files = testing::NegativeCountBoard();
   fake.console.interactive = true;
   std::string graph_at_release;
   int key_waits_at_release = -1;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,18 @@ inline std::string ConferenceList(const std::vector<std::string>& conferences) {
                                     "Opened 01-01-90", "",                "---"};
   lines.insert(lines.end(), conferences.begin(), conferences.end());
   return CrLf(lines);
+}
+
+// The files of a board with one count, -5 for GENERAL in today's export
+// (07-05-91), and only the ANSI usage graph named: its four-day OUT total
+// is negative, so the graph's OUT bar stops the run with error 5.
+inline std::map<std::string, std::string> NegativeCountBoard() {
+  Settings settings = BoardSettings("T", "The Board", "NetMail");
+  settings.graph_ansi_file = "graph.ans";
+  return {{"xfersum.cfg", SettingsFile(settings)},
+          {"confs.lst", ConferenceList({"001 GENERAL conference"})},
+          {"transfer.log", CrLf({Dated("07-05-91", "Export"), MailerMsgs("-5 ", "GENERAL")})},
+          {"status.dat", CrLf({"x", "y"})}};
 }
 
 // A conference line: the number in characters 1 to 4, the name (eight

@@ -416,6 +416,16 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
     }
     return words;
   };
+  // Every form of the marks: the one this processor takes, and each of its own.
+  struct MarksForm {
+    const char* name;
+    std::size_t (*mark)(std::string_view, std::uint64_t*);
+    bool needs_avx2;
+  };
+  const MarksForm forms[] = {{"as dispatched", &MarkUnquotedStops, false},
+                             {"portable", &portable::MarkUnquotedStops, false},
+                             {"sse2", &sse2::MarkUnquotedStops, false},
+                             {"avx2", &avx2::MarkUnquotedStops, true}};
   const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a', '"', '\x1a', '\x1b'};
   for (const std::string& filler : fillers) {
     for (const char mark : marks) {
@@ -433,19 +443,11 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
           ASSERT_EQ(LeadingBlanks(view), leading_blanks(view));
           // The marks answer where the data end: the first byte 26.
           const std::size_t data_end = std::min(view.find('\x1a'), view.size());
-          std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
-          ASSERT_EQ(MarkUnquotedStops(view, words.data()), data_end);
-          ASSERT_EQ(words, marked(view));
-          words.assign(words.size(), ~std::uint64_t{0});
-          ASSERT_EQ(portable::MarkUnquotedStops(view, words.data()), data_end);
-          ASSERT_EQ(words, marked(view));
-          words.assign(words.size(), ~std::uint64_t{0});
-          ASSERT_EQ(sse2::MarkUnquotedStops(view, words.data()), data_end);
-          ASSERT_EQ(words, marked(view));
-          if (HasAvx2()) {
-            words.assign(words.size(), ~std::uint64_t{0});
-            ASSERT_EQ(avx2::MarkUnquotedStops(view, words.data()), data_end);
-            ASSERT_EQ(words, marked(view));
+          for (const MarksForm& form : forms) {
+            if (form.needs_avx2 && !HasAvx2()) continue;
+            std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
+            ASSERT_EQ(form.mark(view, words.data()), data_end) << form.name;
+            ASSERT_EQ(words, marked(view)) << form.name;
           }
         }
       }

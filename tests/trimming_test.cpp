@@ -224,7 +224,6 @@ TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
     const LogRecord record{"06-29-91", "06-29-91\r\n"};
     CopyStartTest(TrimmingOf(state), record);
     CopyRecordStep(TrimmingOf(state), record);
-    CopyRecordStep(TrimmingOf(state), record);
     EndOfLogCopy(TrimmingOf(state));
     state.channels.CloseChannel(1);
     RotateLog(TrimmingOf(state));
