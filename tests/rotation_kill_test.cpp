@@ -126,8 +126,10 @@ void Lay(const Board& board) {
 }
 
 // A whole run of the board under strace, and the calls a kill may land
-// at: from the scan's read at the log's end to the last call in the log's
-// directory, each call there that changes or reads a file.
+// at: the scan's first read of the log (the scratch file made, nothing of
+// the copy in it yet), then from the scan's read at the log's end to the
+// last call in the log's directory, each call there that changes or reads
+// a file.
 struct WholeRun {
   int status = -1;
   std::string log;
@@ -148,6 +150,7 @@ WholeRun TraceWholeRun() {
   run.scratch_left = FileExists(board.Scratch());
   run.trace = traced.ReadTrace();
   const RotationInTrace rotation = FindRotation(board, run.trace);
+  if (rotation.first_read < rotation.scan_end) run.kill_points.push_back(run.trace.calls[rotation.first_read]);
   for (std::size_t i = rotation.scan_end; i <= rotation.last; ++i) {
     const Syscall& call = run.trace.calls[i];
     if (testing::ChangesOrReadsFiles(call.name) && testing::InLogDirectory(board, call)) {
