@@ -1,6 +1,6 @@
 // Writes each named file over again with the bytes it holds, as a run
-// writes a bulletin: opened with O_TRUNC, written 64 KiB at a time,
-// closed. What the disk alone costs the six bulletins of a board, beside
+// writes a bulletin: opened, written over from its start 64 KiB at a
+// time, cut at the end of what was written, closed. What the disk alone costs the six bulletins of a board, beside
 // the run that makes them. No part of the program or of the tests.
 //   rewrite FILE...
 #include <fcntl.h>
@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rewrite: cannot read %s\n", argv[i]);
       return 1;
     }
-    const int out = open(argv[i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int out = open(argv[i], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     for (std::size_t at = 0; out >= 0 && at < bytes.size();) {
       const ssize_t n = write(out, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 16));
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (out < 0 || close(out) != 0) {
+    if (out < 0 || ftruncate(out, static_cast<off_t>(bytes.size())) != 0 || close(out) != 0) {
       std::fprintf(stderr, "rewrite: cannot write %s\n", argv[i]);
       return 1;
     }

@@ -135,6 +135,22 @@ TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
 }
 
+// A longer file written over holds the new bytes alone, whether it is
+// closed or let go after a failure; a device is written as it is.
+TEST_F(PosixFiles, ReplacingALongerFileLeavesNoneOfItsTail) {
+  WriteWhole(files_, "long.txt", std::string(5000, 'o'));
+  WriteWhole(files_, "long.txt", "new");
+  EXPECT_EQ(ReadWhole(files_, "long.txt"), "new");
+
+  WriteWhole(files_, "long.txt", std::string(5000, 'o'));
+  files_.OpenForWriting("long.txt")->Write("left", 4);
+  EXPECT_EQ(ReadWhole(files_, "long.txt"), "left");
+
+  auto device = files_.OpenForWriting("/dev/null");
+  device->Write("x", 1);
+  device->Close();
+}
+
 TEST_F(PosixFiles, IdentityFollowsTheFileNotTheName) {
   WriteWhole(files_, "a.txt", "a");
   WriteWhole(files_, "c.txt", "a");
@@ -161,10 +177,13 @@ void WritePastFileSizeLimit(PosixFileSystem& files) {
   const std::string block(4000, 'x');
   auto out = files.OpenForWriting("big.bin");
   const int number = ErrorOf([&] { out->Write(block.data(), block.size()); });
+  out.reset();  // let go, as a stopping run lets go of its files
   _exit(number == error::DiskFull ? 0 : number == 0 ? 1 : 2);
 }
 
 TEST_F(PosixFiles, WritePastTheFileSizeLimitIsDiskFull) {
+  // An older, longer file under the name is replaced all the same.
+  WriteWhole(files_, "big.bin", std::string(3000, 'o'));
   // In a child: the limit and the ignored SIGXFSZ must not reach the tests.
   EXPECT_EXIT(WritePastFileSizeLimit(files_), ::testing::ExitedWithCode(0), "");
   // The bytes below the limit were written before the failure.

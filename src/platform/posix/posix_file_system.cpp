@@ -84,12 +84,19 @@ class PosixInputFile : public InputFile {
   FileIdentity identity_;
 };
 
-// A file written as the program writes it.
+// A file written as the program writes it. A regular file that is
+// replaced is written over from its start and cut at the end of what was
+// written when it is let go: emptying it at the open would make the file
+// system force its old blocks out at the close, about a third of a
+// millisecond for each file.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileIdentity identity) : fd_(fd), identity_(identity) {}
+  PosixOutputFile(int fd, FileIdentity identity, bool cut_at_close)
+      : fd_(fd), identity_(identity), cut_at_close_(cut_at_close) {}
   ~PosixOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    CutAtWrittenEnd();
+    ::close(fd_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
@@ -105,15 +112,25 @@ class PosixOutputFile : public OutputFile {
 
   void Close() override {
     if (fd_ < 0) return;
+    const int cut = CutAtWrittenEnd();
     const int fd = std::exchange(fd_, -1);  // released whatever close reports
-    if (const int failure = CloseOnce(fd); failure != 0) ThrowWriteFailure(failure);
+    const int closed = CloseOnce(fd);
+    if (cut != 0) ThrowWriteFailure(cut);
+    if (closed != 0) ThrowWriteFailure(closed);
   }
 
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  int CutAtWrittenEnd() {
+    if (!cut_at_close_) return 0;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    return end >= 0 && ::ftruncate(fd_, end) == 0 ? 0 : errno;
+  }
+
   int fd_;
   FileIdentity identity_;
+  bool cut_at_close_;
 };
 
 }  // namespace
@@ -136,7 +153,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
 
 namespace {
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
+std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, bool replacing = false) {
   const int fd = OpenRetrying(HostName(name), flags, 0666);
   if (fd < 0) ThrowOpenForWriting(errno);
   struct stat info {};
@@ -144,7 +161,7 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags) {
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info));
+  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), replacing && S_ISREG(info.st_mode));
 }
 
 // A path made absolute from the current directory, with ".", ".." and
@@ -177,7 +194,7 @@ std::string LexicalAbsolute(const std::string& host_name) {
 }  // namespace
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
-  return OpenOutput(name, O_WRONLY | O_CREAT | O_TRUNC);
+  return OpenOutput(name, O_WRONLY | O_CREAT, true);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::CreateNew(const std::string& name) {
