@@ -513,6 +513,38 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   return out;
 }
 
+// The reader gives each block in pieces of 128 KiB, the last piece short
+// where the file ends, and the pieces hold the file's bytes in turn, with
+// or without threads, wherever the file ends beside pieces and blocks.
+TEST(LogCountingReader, GivesTheFileInPiecesOfItsBlocks) {
+  constexpr std::size_t Piece = std::size_t{1} << 17;
+  constexpr std::size_t Block = std::size_t{1} << 20;
+  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, Piece, Piece + 1, 2 * Piece, Block, Block + 5,
+                                   3 * Block - Piece - 7}) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    for (const unsigned threads : {0u, 2u}) {
+      Board b;
+      SetConferences(b.state.conferences, kConferences);
+      b.fake.files.files["log"] = bytes;
+      auto file = b.fake.files.OpenForReading("log");
+      CountingReader reader(*file, Block, threads, BlockCounter(b.state.conferences, b.state.calendar, false),
+                            b.state.conferences.count);
+      std::string back;
+      std::vector<std::size_t> sizes;
+      for (BlockSupply::Block block = reader.NextBlock(); !block.bytes.empty(); block = reader.NextBlock()) {
+        EXPECT_EQ(block.data_end, block.bytes.size()) << "length " << length << ", threads " << threads;
+        back.append(block.bytes);
+        sizes.push_back(block.bytes.size());
+      }
+      std::vector<std::size_t> expected;
+      for (std::size_t at = 0; at < length; at += Piece) expected.push_back(std::min(Piece, length - at));
+      EXPECT_EQ(sizes, expected) << "length " << length << ", threads " << threads;
+      EXPECT_EQ(back, bytes) << "length " << length << ", threads " << threads;
+    }
+  }
+}
+
 // A block's counts begin at its first dated record at the start of a
 // line, and need nothing before it: every dated record starts an exchange.
 // They end before the first record the scan must read by the full rules.
@@ -712,7 +744,10 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   }
   const std::string log = CrLf(lines);
   ASSERT_GT(log.size(), std::size_t{4} << 16);
-  for (const std::size_t block : {1, 61, 4096, 20000, 1 << 16}) {
+  std::string counts;  // as read record by record, in blocks of one byte
+  // The default blocks are counted in pieces, which end inside records.
+  for (const std::size_t block : {std::size_t{1}, std::size_t{61}, std::size_t{4096}, std::size_t{20000},
+                                  std::size_t{1} << 16, DefaultReadBlockSize}) {
     for (const int threads : {0, 2}) {
       if (threads != 0 && block < 4096) continue;  // a thread a byte: slow, and nothing more to see
       Board b;
@@ -721,6 +756,8 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
       Trim(b);
       const ScanResult r = Scan(b, log);
       ASSERT_EQ(r.error, 0) << "blocks of " << block;
+      if (block == 1) counts = r.dump;
+      EXPECT_EQ(r.dump, counts) << "blocks of " << block << ", threads " << threads;
       EXPECT_EQ(b.fake.files.files["SCRATCH.LOG"], CrLf(kept)) << "blocks of " << block << ", threads " << threads;
     }
   }

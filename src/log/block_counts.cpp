@@ -1,6 +1,7 @@
 // Block counting, and the threads that read and count the blocks ahead.
 #include "log/block_counts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -307,12 +308,20 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   counts.end_state = state;
 }
 
+// A block is read and counted in pieces of at most this size, each while
+// it stands in the core's own cache: read, marked and counted at once.
+constexpr std::size_t PieceSize = std::size_t{1} << 17;
+
 struct CountingReader::Slot {
   // Not cleared first, and made when first used: memory is taken only for
-  // what is read.
+  // what is read. Each piece stands in it with 64 bytes behind it.
   std::unique_ptr<char[]> buffer;
-  std::size_t size = 0;
-  BlockCounts counts;
+  struct Piece {
+    std::size_t size = 0;
+    BlockCounts counts;
+  };
+  std::vector<Piece> pieces;
+  std::size_t size = 0;  // of all its pieces
   std::uint64_t index = 0;
   bool ready = false;
   int error = 0;
@@ -320,9 +329,17 @@ struct CountingReader::Slot {
 
 CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
                                std::int32_t conferences)
-    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
+    : file_(file),
+      block_size_(block_size),
+      piece_size_(std::min(block_size, PieceSize)),
+      counter_(counter),
+      conferences_(conferences),
+      wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
-  for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());
+  for (std::size_t k = 0; k < slots; ++k) {
+    slots_.push_back(std::make_unique<Slot>());
+    slots_.back()->pieces.resize((block_size_ + piece_size_ - 1) / piece_size_);
+  }
   scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
 }
 
@@ -350,34 +367,43 @@ CountingReader::~CountingReader() {
 void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch) {
   slot.size = 0;
   slot.error = 0;
-  // A block left uncounted takes nothing of the one the slot held before.
-  slot.counts.start = BlockCounts::None;
-  slot.counts.head = BlockCounts::None;
+  for (Slot::Piece& piece : slot.pieces) {
+    // A piece left uncounted takes nothing of the one the slot held before.
+    piece.size = 0;
+    piece.counts.start = BlockCounts::None;
+    piece.counts.head = BlockCounts::None;
+    piece.counts.data_end = 0;
+  }
+  const std::size_t stride = piece_size_ + 64;
   try {
-    // Eight bytes and more behind the block, which PaddedNameInBuffer
+    // Eight bytes and more behind each piece, which PaddedNameInBuffer
     // reads; they are set below, so that nothing unread is looked at.
-    if (!slot.buffer) slot.buffer.reset(new char[block_size_ + 64]);
-    // A block is whole unless the file ends in it.
+    if (!slot.buffer) slot.buffer.reset(new char[slot.pieces.size() * stride]);
+    // A block, and each of its pieces, is whole unless the file ends in it.
     const std::uint64_t offset = index * block_size_;
-    while (slot.size < block_size_) {
-      const std::size_t got = file_.ReadAt(slot.buffer.get() + slot.size, block_size_ - slot.size, offset + slot.size);
-      if (got == 0) break;
-      slot.size += got;
+    for (std::size_t k = 0; k < slot.pieces.size() && slot.size == k * piece_size_; ++k) {
+      Slot::Piece& piece = slot.pieces[k];
+      char* const at = slot.buffer.get() + k * stride;
+      const std::size_t wanted = std::min(piece_size_, block_size_ - slot.size);
+      while (piece.size < wanted) {
+        const std::size_t got = file_.ReadAt(at + piece.size, wanted - piece.size, offset + slot.size + piece.size);
+        if (got == 0) break;
+        piece.size += got;
+      }
+      slot.size += piece.size;
+      std::memset(at + piece.size, 0, 64);
+      const std::string_view bytes(at, piece.size);
+      // Without a scratch table (no memory for one) the piece goes uncounted.
+      if (scratch != nullptr) {
+        counter_.Count(bytes, *scratch, piece.counts);
+      } else {
+        piece.counts.data_end = FindByte(bytes, EndOfData);
+      }
     }
   } catch (const RunError& e) {
     slot.error = e.number();
-    return;
   } catch (const std::bad_alloc&) {
     slot.error = error::OutOfMemory;  // as the run reports it on any thread
-    return;
-  }
-  std::memset(slot.buffer.get() + slot.size, 0, 64);
-  const std::string_view block(slot.buffer.get(), slot.size);
-  // Without a scratch table (no memory for one) the block goes uncounted.
-  if (scratch != nullptr) {
-    counter_.Count(block, *scratch, slot.counts);
-  } else {
-    slot.counts.data_end = FindByte(block, EndOfData);
   }
 }
 
@@ -413,6 +439,15 @@ void CountingReader::Work() {
 }
 
 BlockSupply::Block CountingReader::NextBlock() {
+  if (taken_ != 0) {
+    // The next piece of the block given last, up to the piece the file
+    // ends in.
+    const Slot& slot = *slots_[(taken_ - 1) % slots_.size()];
+    if (piece_ < slot.pieces.size() && slot.pieces[piece_ - 1].size == piece_size_ &&
+        slot.size > piece_ * piece_size_) {
+      return Piece(slot, piece_++);
+    }
+  }
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   Slot& slot = *slots_[taken_ % slots_.size()];
   if (workers_.empty()) {
@@ -433,11 +468,17 @@ BlockSupply::Block CountingReader::NextBlock() {
     ++taken_;
   }
   freed_.notify_one();
-  return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
+  piece_ = 1;
+  return Piece(slot, 0);
+}
+
+BlockSupply::Block CountingReader::Piece(const Slot& slot, std::size_t k) const {
+  const Slot::Piece& piece = slot.pieces[k];
+  return Block{std::string_view(slot.buffer.get() + k * (piece_size_ + 64), piece.size), piece.counts.data_end};
 }
 
 const BlockCounts& CountingReader::Counts() const {
-  return slots_[(taken_ - 1) % slots_.size()]->counts;
+  return slots_[(taken_ - 1) % slots_.size()]->pieces[piece_ - 1].counts;
 }
 
 }  // namespace xfersum

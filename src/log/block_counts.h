@@ -11,7 +11,8 @@
 // The blocks are read, and counted, by threads of their own (as many as
 // the cores the process may run on leave beside the scan, at most six; none
 // on one core, where each block is counted as it is read), a block of
-// about a megabyte at a time; the scan takes them in order (CountingReader).
+// about a megabyte at a time, read and counted in pieces that stay in the
+// core's cache; the scan takes them in order (CountingReader).
 #pragma once
 
 #include <condition_variable>
@@ -106,8 +107,9 @@ class CountingReader : public BlockSupply {
   CountingReader(const CountingReader&) = delete;
   CountingReader& operator=(const CountingReader&) = delete;
 
+  // A block a piece at a time.
   Block NextBlock() override;
-  // The counts of the block NextBlock gave last.
+  // The counts of the piece NextBlock gave last.
   const BlockCounts& Counts() const;
 
  private:
@@ -115,9 +117,11 @@ class CountingReader : public BlockSupply {
   void StartWorkers();
   void Work();
   void ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch);
+  Block Piece(const Slot& slot, std::size_t k) const;
 
   InputFile& file_;
   std::size_t block_size_;
+  std::size_t piece_size_;  // what NextBlock gives at a time
   const BlockCounter counter_;
   std::int32_t conferences_;
   unsigned wanted_;  // threads still to start
@@ -128,6 +132,7 @@ class CountingReader : public BlockSupply {
   std::condition_variable freed_;  // a slot was handed back
   std::uint64_t next_ = 0;         // the next block to read
   std::uint64_t taken_ = 0;        // blocks the scan has taken
+  std::size_t piece_ = 0;          // pieces of the last of them given
   std::uint64_t last_ = static_cast<std::uint64_t>(-1);  // the block the file ends in
   bool stopping_ = false;
   std::vector<std::thread> workers_;
