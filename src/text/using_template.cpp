@@ -12,6 +12,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "base/run_error.h"
@@ -180,34 +181,37 @@ std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) 
   return "%" + (excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d) : ExponentForm(exact));
 }
 
-// Room for a laid-out number: the usual case, a value that fits its field,
-// in `fitting`; any other in `other`.
+// A laid-out number: `blanks` blanks, then `text`. The usual case, a
+// value that fits its field, is laid out in `fitting`; any other in
+// `other`, its blanks in the text.
 struct NumberRoom {
   char fitting[32];
   std::string other;
+  std::size_t blanks = 0;
 };
 
 // The fixed form, as FixedForm writes it, of a value of `units` units of
 // its last decimal (d decimals, none when d < 0; a "-" before it when
-// `negative`) in a field of p positions; empty when its sign and integer
-// digits need more than p positions, or the field more room than there is.
+// `negative`) in a field of p positions, after room.blanks blanks; empty
+// when its sign and integer digits need more than p positions, or the
+// field more room than there is.
 std::string_view FittingForm(bool negative, std::uint64_t units, int p, int d, NumberRoom& room) {
   std::uint64_t unit = 1;
   for (int i = 0; i < d; ++i) unit *= 10;
-  char whole[24];
-  const char* whole_end = std::to_chars(std::begin(whole), std::end(whole), units / unit).ptr;
-  const int needed = static_cast<int>(whole_end - whole) + (negative ? 1 : 0);
-  const int length = p + (d >= 0 ? 1 + d : 0);
-  if (needed > p || length > static_cast<int>(sizeof room.fitting)) return {};
-  char* at = std::fill_n(room.fitting, p - needed, ' ');
+  char* at = room.fitting;
   if (negative) *at++ = '-';
-  at = std::copy(static_cast<const char*>(whole), whole_end, at);
+  char* const end = std::end(room.fitting) - 1;
+  at = std::to_chars(at, end, units / unit).ptr;
+  const int needed = static_cast<int>(at - room.fitting);
+  if (needed > p || p + (d >= 0 ? 1 + d : 0) > static_cast<int>(sizeof room.fitting)) return {};
+  room.blanks = static_cast<std::size_t>(p - needed);
   if (d >= 0) {
     *at = '.';
     std::uint64_t fraction = units % unit;
     for (int i = d; i >= 1; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
+    at += 1 + d;
   }
-  return std::string_view(room.fitting, static_cast<std::size_t>(length));
+  return std::string_view(room.fitting, static_cast<std::size_t>(at - room.fitting));
 }
 
 std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& room) {
@@ -218,6 +222,7 @@ std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& roo
   if (const auto fitting = d == -1 ? FittingForm(value < 0, magnitude, p, d, room) : ""; !fitting.empty()) {
     return fitting;
   }
+  room.blanks = 0;
   return room.other = LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
@@ -238,6 +243,7 @@ std::string_view LayOutReal(float value, int p, int d, NumberRoom& room) {
     const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
     if (const auto fitting = FittingForm(false, units, p, d, room); !fitting.empty()) return fitting;
   }
+  room.blanks = 0;
   return room.other = LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 
@@ -245,12 +251,14 @@ std::string_view LayOutReal(float value, int p, int d, NumberRoom& room) {
 
 std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
   NumberRoom room;
-  return std::string(LayOutInteger(value, p, d, room));
+  const std::string_view text = LayOutInteger(value, p, d, room);
+  return std::string(room.blanks, ' ') + std::string(text);
 }
 
 std::string LayoutNumericReal(float value, int p, int d) {
   NumberRoom room;
-  return std::string(LayOutReal(value, p, d, room));
+  const std::string_view text = LayOutReal(value, p, d, room);
+  return std::string(room.blanks, ' ') + std::string(text);
 }
 
 void TemplateCursor::Start(std::string_view tpl) {
@@ -315,34 +323,41 @@ const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   return field;
 }
 
-void TemplateCursor::Write(std::string_view item, std::size_t blanks, std::string& out) {
-  const std::string& text = kept_[current_].text;
-  const std::vector<Field>& fields = kept_[current_].fields;
-  const Field& field = fields[next_];
-  if (next_ == 0) out.append(text.data(), field.start);
-  out.append(item);
-  if (blanks != 0) out.append(blanks, ' ');
+void TemplateCursor::Write(std::size_t before, std::string_view item, std::size_t after, std::string& out) {
+  const Parsed& parsed = kept_[current_];
+  const Field& field = parsed.fields[next_];
+  const char* const text = parsed.text.data();
+  const std::size_t lead = next_ == 0 ? field.start : 0;
   const std::size_t end = field.start + field.length;
-  next_ = next_ + 1 < fields.size() ? next_ + 1 : 0;
-  out.append(text.data() + end, (next_ != 0 ? fields[next_].start : text.size()) - end);
+  next_ = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
+  const std::size_t tail = (next_ != 0 ? parsed.fields[next_].start : parsed.text.size()) - end;
+  // `out` grows once, by blanks: those around the item are in place.
+  const std::size_t at = out.size();
+  out.append(lead + before + item.size() + after + tail, ' ');
+  char* p = out.data() + at;
+  std::memcpy(p, text + field.start - lead, lead);
+  std::memcpy(p + lead + before, item.data(), item.size());
+  std::memcpy(p + lead + before + item.size() + after, text + end, tail);
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {
   const Field& field = Pending(Field::Kind::String);
   const std::string_view kept = text.substr(0, field.length);
-  Write(kept, field.length - kept.size(), out);
+  Write(0, kept, field.length - kept.size(), out);
 }
 
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
   const Field& field = Pending(Field::Kind::Numeric);
   NumberRoom room;
-  Write(LayOutInteger(value, field.positions, field.decimals, room), 0, out);
+  const std::string_view text = LayOutInteger(value, field.positions, field.decimals, room);
+  Write(room.blanks, text, 0, out);
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
   const Field& field = Pending(Field::Kind::Numeric);
   NumberRoom room;
-  Write(LayOutReal(value, field.positions, field.decimals, room), 0, out);
+  const std::string_view text = LayOutReal(value, field.positions, field.decimals, room);
+  Write(room.blanks, text, 0, out);
 }
 
 }  // namespace xfersum

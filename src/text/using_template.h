@@ -58,9 +58,10 @@ class TemplateCursor {
   // The field the next item goes into, checked for `kind`.
   const Field& Pending(Field::Kind kind) const;
   // Appends the literal text before the pending field (when it is the
-  // first of the template), `item` and `blanks` blanks, and the literal
-  // text behind the field; then makes the next field pending.
-  void Write(std::string_view item, std::size_t blanks, std::string& out);
+  // first of the template), `item` between `before` and `after` blanks,
+  // and the literal text behind the field; then makes the next field
+  // pending.
+  void Write(std::size_t before, std::string_view item, std::size_t after, std::string& out);
 
   // A template and its fields, in the order they stand. The last few
   // templates set are kept: a bulletin row takes turns with three.
