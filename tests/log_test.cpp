@@ -491,9 +491,10 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   b.state.calendar = BuildCalendar(b.fake.clock.today, 1);  // kept: 07-05-91
   SetConferences(b.state.conferences, kConferences);
   const BlockCounter counter(b.state.conferences, b.state.calendar, copy);
-  BlockCounter::Scratch scratch(b.state.conferences.count);
+  BlockCounter::Scratch scratch(b.state.conferences.count, block.size());
   const std::string buffer = block + std::string(64, '\0');
   BlockCounts counts;
+  BlockCounter::Mark(std::string_view(buffer.data(), block.size()), 0, scratch);
   counter.Count(std::string_view(buffer.data(), block.size()), scratch, counts);
   if (counts.start == BlockCounts::None) return "none";
   const auto at = [&](std::size_t place) {
@@ -513,16 +514,26 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   return out;
 }
 
-// The reader gives each block in pieces of 128 KiB, the last piece short
-// where the file ends, and the pieces hold the file's bytes in turn, with
-// or without threads, wherever the file ends beside pieces and blocks.
-TEST(LogCountingReader, GivesTheFileInPiecesOfItsBlocks) {
+// The reader reads a block of 1 MiB in pieces of 128 KiB, marking each as
+// it comes: the blocks hold the file's bytes in turn, with or without
+// threads, wherever the file ends beside pieces and blocks, and the data of
+// a block end at its first byte 26, in whichever piece it stands.
+TEST(LogCountingReader, ReadsBlocksInPiecesAndFindsTheDataEndInAny) {
   constexpr std::size_t Piece = std::size_t{1} << 17;
   constexpr std::size_t Block = std::size_t{1} << 20;
-  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, Piece, Piece + 1, 2 * Piece, Block, Block + 5,
-                                   3 * Block - Piece - 7}) {
-    std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+  constexpr std::size_t NoEnd = std::string::npos;
+  struct Case {
+    std::size_t length;
+    std::size_t end_of_data;  // where a byte 26 stands, or NoEnd
+  };
+  const Case cases[] = {{0, NoEnd},         {5, NoEnd},          {Piece, NoEnd},
+                        {Piece + 1, NoEnd}, {2 * Piece, NoEnd},  {Block, NoEnd},
+                        {Block + 5, NoEnd}, {3 * Block - Piece - 7, NoEnd},
+                        {3 * Piece, Piece + 3}, {2 * Block, Block + 2 * Piece + 1}};
+  for (const Case& c : cases) {
+    std::string bytes(c.length, '\0');
+    for (std::size_t i = 0; i < c.length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    if (c.end_of_data != NoEnd) bytes[c.end_of_data] = '\x1a';
     for (const unsigned threads : {0u, 2u}) {
       Board b;
       SetConferences(b.state.conferences, kConferences);
@@ -531,16 +542,16 @@ TEST(LogCountingReader, GivesTheFileInPiecesOfItsBlocks) {
       CountingReader reader(*file, Block, threads, BlockCounter(b.state.conferences, b.state.calendar, false),
                             b.state.conferences.count);
       std::string back;
-      std::vector<std::size_t> sizes;
       for (BlockSupply::Block block = reader.NextBlock(); !block.bytes.empty(); block = reader.NextBlock()) {
-        EXPECT_EQ(block.data_end, block.bytes.size()) << "length " << length << ", threads " << threads;
+        const std::size_t start = back.size();
+        const std::size_t end = c.end_of_data != NoEnd && c.end_of_data >= start && c.end_of_data - start < Block
+                                    ? c.end_of_data - start
+                                    : std::min(Block, c.length - start);
+        EXPECT_EQ(block.data_end, end) << "length " << c.length << ", threads " << threads << ", at " << start;
+        EXPECT_EQ(block.bytes.size(), std::min(Block, c.length - start)) << "length " << c.length << ", at " << start;
         back.append(block.bytes);
-        sizes.push_back(block.bytes.size());
       }
-      std::vector<std::size_t> expected;
-      for (std::size_t at = 0; at < length; at += Piece) expected.push_back(std::min(Piece, length - at));
-      EXPECT_EQ(sizes, expected) << "length " << length << ", threads " << threads;
-      EXPECT_EQ(back, bytes) << "length " << length << ", threads " << threads;
+      EXPECT_EQ(back, bytes) << "length " << c.length << ", threads " << threads;
     }
   }
 }
@@ -745,7 +756,7 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   const std::string log = CrLf(lines);
   ASSERT_GT(log.size(), std::size_t{4} << 16);
   std::string counts;  // as read record by record, in blocks of one byte
-  // The default blocks are counted in pieces, which end inside records.
+  // The default blocks are marked in pieces, which end inside records.
   for (const std::size_t block : {std::size_t{1}, std::size_t{61}, std::size_t{4096}, std::size_t{20000},
                                   std::size_t{1} << 16, DefaultReadBlockSize}) {
     for (const int threads : {0, 2}) {

@@ -160,6 +160,10 @@ constexpr CountTables Counts = MakeCountTables();
 
 }  // namespace
 
+std::size_t BlockCounter::Mark(std::string_view piece, std::size_t at, Scratch& scratch) {
+  return MarkUnquotedStops(piece, scratch.marks.data() + at / 64);
+}
+
 void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
   counts.start = BlockCounts::None;
   counts.head = BlockCounts::None;
@@ -171,23 +175,11 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   // counts only where it finds one there (and never behind a byte 26,
   // where the data end: no field ends past one).
   const std::size_t line_end = block.find("\r\n");
-  std::vector<std::uint64_t>& marks = scratch.marks;
-  bool marked = line_end != std::string_view::npos;
-  if (marked) {
-    try {
-      marks.resize(block.size() / 64 + 1);
-    } catch (...) {
-      marked = false;
-    }
-  }
-  if (!marked) {
-    // No counts, but the end of the data all the same.
-    counts.data_end = FindByte(block, EndOfData);
-    return;
-  }
+  if (line_end == std::string_view::npos) return;
   std::size_t pos = line_end + 2;
-  marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
-  counts.data_end = MarkUnquotedStops(block, marks.data());
+  std::vector<std::uint64_t>& marks = scratch.marks;
+  // Behind the last byte, where the block's size is a multiple of 64.
+  if (block.size() % 64 == 0) marks[block.size() / 64] = 0;
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
   unsigned added = 0;  // a bit for each category added to, or about to be
@@ -308,24 +300,20 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   counts.end_state = state;
 }
 
-// A block is read and counted in pieces of at most this size, each while
-// it stands in the core's own cache: read, marked and counted at once.
-constexpr std::size_t PieceSize = std::size_t{1} << 17;
-
 struct CountingReader::Slot {
   // Not cleared first, and made when first used: memory is taken only for
-  // what is read. Each piece stands in it with 64 bytes behind it.
+  // what is read.
   std::unique_ptr<char[]> buffer;
-  struct Piece {
-    std::size_t size = 0;
-    BlockCounts counts;
-  };
-  std::vector<Piece> pieces;
-  std::size_t size = 0;  // of all its pieces
+  std::size_t size = 0;
+  BlockCounts counts;
   std::uint64_t index = 0;
   bool ready = false;
   int error = 0;
 };
+
+// A block is marked in pieces of at most this size, each as soon as it is
+// read, while it stands in the core's own cache.
+constexpr std::size_t PieceSize = std::size_t{1} << 17;
 
 CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
                                std::int32_t conferences)
@@ -336,11 +324,8 @@ CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned
       conferences_(conferences),
       wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
-  for (std::size_t k = 0; k < slots; ++k) {
-    slots_.push_back(std::make_unique<Slot>());
-    slots_.back()->pieces.resize((block_size_ + piece_size_ - 1) / piece_size_);
-  }
-  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
+  for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());
+  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_, block_size_);
 }
 
 // The threads start with the second block: a log of one block, the usual
@@ -367,50 +352,50 @@ CountingReader::~CountingReader() {
 void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch) {
   slot.size = 0;
   slot.error = 0;
-  for (Slot::Piece& piece : slot.pieces) {
-    // A piece left uncounted takes nothing of the one the slot held before.
-    piece.size = 0;
-    piece.counts.start = BlockCounts::None;
-    piece.counts.head = BlockCounts::None;
-    piece.counts.data_end = 0;
-  }
-  const std::size_t stride = piece_size_ + 64;
+  // A block left uncounted takes nothing of the one the slot held before.
+  slot.counts.start = BlockCounts::None;
+  slot.counts.head = BlockCounts::None;
+  std::size_t data_end = BlockCounts::None;
   try {
-    // Eight bytes and more behind each piece, which PaddedNameInBuffer
+    // Eight bytes and more behind the block, which PaddedNameInBuffer
     // reads; they are set below, so that nothing unread is looked at.
-    if (!slot.buffer) slot.buffer.reset(new char[slot.pieces.size() * stride]);
+    if (!slot.buffer) slot.buffer.reset(new char[block_size_ + 64]);
     // A block, and each of its pieces, is whole unless the file ends in it.
     const std::uint64_t offset = index * block_size_;
-    for (std::size_t k = 0; k < slot.pieces.size() && slot.size == k * piece_size_; ++k) {
-      Slot::Piece& piece = slot.pieces[k];
-      char* const at = slot.buffer.get() + k * stride;
-      const std::size_t wanted = std::min(piece_size_, block_size_ - slot.size);
-      while (piece.size < wanted) {
-        const std::size_t got = file_.ReadAt(at + piece.size, wanted - piece.size, offset + slot.size + piece.size);
+    for (std::size_t at = 0; at < block_size_ && slot.size == at; at += piece_size_) {
+      const std::size_t end = std::min(at + piece_size_, block_size_);
+      while (slot.size < end) {
+        const std::size_t got = file_.ReadAt(slot.buffer.get() + slot.size, end - slot.size, offset + slot.size);
         if (got == 0) break;
-        piece.size += got;
+        slot.size += got;
       }
-      slot.size += piece.size;
-      std::memset(at + piece.size, 0, 64);
-      const std::string_view bytes(at, piece.size);
-      // Without a scratch table (no memory for one) the piece goes uncounted.
-      if (scratch != nullptr) {
-        counter_.Count(bytes, *scratch, piece.counts);
-      } else {
-        piece.counts.data_end = FindByte(bytes, EndOfData);
-      }
+      const std::string_view piece(slot.buffer.get() + at, slot.size - at);
+      if (scratch == nullptr) continue;
+      const std::size_t piece_end = BlockCounter::Mark(piece, at, *scratch);
+      if (data_end == BlockCounts::None && piece_end < piece.size()) data_end = at + piece_end;
     }
   } catch (const RunError& e) {
     slot.error = e.number();
+    return;
   } catch (const std::bad_alloc&) {
     slot.error = error::OutOfMemory;  // as the run reports it on any thread
+    return;
+  }
+  std::memset(slot.buffer.get() + slot.size, 0, 64);
+  const std::string_view block(slot.buffer.get(), slot.size);
+  // Without a scratch table (no memory for one) the block goes uncounted.
+  if (scratch != nullptr) {
+    slot.counts.data_end = data_end == BlockCounts::None ? slot.size : data_end;
+    counter_.Count(block, *scratch, slot.counts);
+  } else {
+    slot.counts.data_end = FindByte(block, EndOfData);
   }
 }
 
 void CountingReader::Work() {
   std::unique_ptr<BlockCounter::Scratch> scratch;
   try {
-    scratch = std::make_unique<BlockCounter::Scratch>(conferences_);
+    scratch = std::make_unique<BlockCounter::Scratch>(conferences_, block_size_);
   } catch (...) {
     // Without it each block is left to the scan.
   }
@@ -439,15 +424,6 @@ void CountingReader::Work() {
 }
 
 BlockSupply::Block CountingReader::NextBlock() {
-  if (taken_ != 0) {
-    // The next piece of the block given last, up to the piece the file
-    // ends in.
-    const Slot& slot = *slots_[(taken_ - 1) % slots_.size()];
-    if (piece_ < slot.pieces.size() && slot.pieces[piece_ - 1].size == piece_size_ &&
-        slot.size > piece_ * piece_size_) {
-      return Piece(slot, piece_++);
-    }
-  }
   if (wanted_ != 0 && taken_ == 1 && last_ != 0) StartWorkers();
   Slot& slot = *slots_[taken_ % slots_.size()];
   if (workers_.empty()) {
@@ -468,17 +444,11 @@ BlockSupply::Block CountingReader::NextBlock() {
     ++taken_;
   }
   freed_.notify_one();
-  piece_ = 1;
-  return Piece(slot, 0);
-}
-
-BlockSupply::Block CountingReader::Piece(const Slot& slot, std::size_t k) const {
-  const Slot::Piece& piece = slot.pieces[k];
-  return Block{std::string_view(slot.buffer.get() + k * (piece_size_ + 64), piece.size), piece.counts.data_end};
+  return Block{std::string_view(slot.buffer.get(), slot.size), slot.counts.data_end};
 }
 
 const BlockCounts& CountingReader::Counts() const {
-  return slots_[(taken_ - 1) % slots_.size()]->pieces[piece_ - 1].counts;
+  return slots_[(taken_ - 1) % slots_.size()]->counts;
 }
 
 }  // namespace xfersum

@@ -11,8 +11,9 @@
 // The blocks are read, and counted, by threads of their own (as many as
 // the cores the process may run on leave beside the scan, at most six; none
 // on one core, where each block is counted as it is read), a block of
-// about a megabyte at a time, read and counted in pieces that stay in the
-// core's cache; the scan takes them in order (CountingReader).
+// about a megabyte at a time, each piece of it marked as soon as it is
+// read, while it stands in the core's cache; the scan takes them in order
+// (CountingReader).
 #pragma once
 
 #include <condition_variable>
@@ -70,23 +71,25 @@ class BlockCounter {
   // does not take as it was read.
   BlockCounter(const ConferenceTable& table, const Calendar& calendar, bool copy)
       : table_(table), calendar_(calendar), copy_(copy) {}
-  // What Count works in, kept from block to block: sums by category and
-  // conference (all 0 between blocks) and the marks of the stops of a
-  // block's fields. An exchange adds to one category, so the sums it adds
-  // to stand together, however its conferences are ordered.
+  // What Mark and Count work in, kept from block to block: sums by
+  // category and conference (all 0 between blocks) and the marks of the
+  // stops of a block's fields. An exchange adds to one category, so the
+  // sums it adds to stand together, however its conferences are ordered.
   struct Scratch {
-    explicit Scratch(std::int32_t conferences)
-        : stride(static_cast<std::size_t>(conferences) + 1), sums(stride * 9, 0) {}
+    Scratch(std::int32_t conferences, std::size_t block_size)
+        : stride(static_cast<std::size_t>(conferences) + 1), sums(stride * 9, 0), marks(block_size / 64 + 1) {}
     std::size_t stride;  // sums of one category
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;
     std::vector<std::uint64_t> marks;
   };
-  // The counts of `block` (its bytes up to the first byte 26), from its
-  // first dated record at the start of a line on, and where its data end.
-  // The block stands in a buffer with at least eight more bytes behind it,
-  // the first of them 0.
+  // Marks the stops of `piece`, the bytes of a block from `at` (a multiple
+  // of 64) on, for Count; the answer is where the data end in the piece.
+  static std::size_t Mark(std::string_view piece, std::size_t at, Scratch& scratch);
+  // The counts of `block`, all of it marked, from its first dated record
+  // at the start of a line on. The block stands in a buffer with at least
+  // eight more bytes behind it, the first of them 0.
   void Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const;
 
  private:
@@ -107,9 +110,8 @@ class CountingReader : public BlockSupply {
   CountingReader(const CountingReader&) = delete;
   CountingReader& operator=(const CountingReader&) = delete;
 
-  // A block a piece at a time.
   Block NextBlock() override;
-  // The counts of the piece NextBlock gave last.
+  // The counts of the block NextBlock gave last.
   const BlockCounts& Counts() const;
 
  private:
@@ -117,11 +119,10 @@ class CountingReader : public BlockSupply {
   void StartWorkers();
   void Work();
   void ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter::Scratch* scratch);
-  Block Piece(const Slot& slot, std::size_t k) const;
 
   InputFile& file_;
   std::size_t block_size_;
-  std::size_t piece_size_;  // what NextBlock gives at a time
+  std::size_t piece_size_;  // what is marked at once
   const BlockCounter counter_;
   std::int32_t conferences_;
   unsigned wanted_;  // threads still to start
@@ -132,7 +133,6 @@ class CountingReader : public BlockSupply {
   std::condition_variable freed_;  // a slot was handed back
   std::uint64_t next_ = 0;         // the next block to read
   std::uint64_t taken_ = 0;        // blocks the scan has taken
-  std::size_t piece_ = 0;          // pieces of the last of them given
   std::uint64_t last_ = static_cast<std::uint64_t>(-1);  // the block the file ends in
   bool stopping_ = false;
   std::vector<std::thread> workers_;
