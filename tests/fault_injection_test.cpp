@@ -22,6 +22,7 @@
 #include "fakes.h"
 #include "program_run.h"
 #include "test_support.h"
+#include "traced_run.h"
 
 namespace xfersum {
 namespace {
@@ -206,11 +207,16 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
     std::string prelude;                   // shell lines before the program
     void (*prepare)(const TempDir&, Board&);
     std::string after_trimming;            // console after the trimming report, a regex
+    bool traced = false;  // run under strace, whose injection fails the summary bulletin's cut
   };
   const std::string bulletins = "\r\nPrinting Bulletins             ";
   const Case cases[] = {
       {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
        [](const TempDir&, Board&) {}, bulletins + "\r\n" + StopLine("Disk full")},
+      // A bulletin written over is cut at its close: a failed cut is a
+      // failed write.
+      {"disk full at the cut of the summary bulletin's end", "", [](const TempDir&, Board&) {},
+       bulletins + "\r\n" + StopLine("Disk full"), true},
       {"the plain summary bulletin's name is a directory", "",
        [](const TempDir& dir, Board&) { mkdir((dir / "sum.asc").c_str(), 0777); },
        bulletins + "  ANSI Done \r\n" + StopLine("Path/File access error")},
@@ -228,12 +234,16 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
        "\r\n" + StopLine("Path/File access error")},
   };
   for (const Case& c : cases) {
+    if (c.traced && !testing::StraceAvailable()) continue;
     TempDir dir;
     Board board;
     board.LayOut(dir);
     c.prepare(dir, board);
     WriteFile(dir / "xfersum.cfg", board.SettingsFile());
-    const FaultRun run = RunWithFault(dir, c.prelude);
+    const std::string wrap = c.traced ? "strace -f -o /dev/null -P '" + (dir / "sum.ans") +
+                                            "' -e trace=ftruncate -e inject=ftruncate:error=ENOSPC"
+                                      : "";
+    const FaultRun run = RunWithFault(dir, c.prelude, wrap);
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
     EXPECT_TRUE(std::regex_match(
         run.console, std::regex(Escaped(board.ConsoleThroughTrimming()) + c.after_trimming)))

@@ -123,7 +123,7 @@ TEST_F(PosixFiles, BytesWrittenAreReadBackUnchanged) {
   EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), all);
   EXPECT_EQ(ReadWhole(files_, "sub\\data.bin", 4096), all);
 
-  // Opening for writing empties an existing file, even when nothing is written.
+  // Opening for writing replaces an existing file, even when nothing is written.
   WriteWhole(files_, "sub/data.bin", "ab");
   EXPECT_EQ(ReadWhole(files_, "sub/data.bin"), "ab");
   files_.OpenForWriting("sub/data.bin")->Close();
@@ -136,7 +136,8 @@ TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
 }
 
 // A longer file written over holds the new bytes alone, whether it is
-// closed or let go after a failure; a device is written as it is.
+// closed or let go unclosed (as after a failure); a device is written as
+// it is.
 TEST_F(PosixFiles, ReplacingALongerFileLeavesNoneOfItsTail) {
   WriteWhole(files_, "long.txt", std::string(5000, 'o'));
   WriteWhole(files_, "long.txt", "new");

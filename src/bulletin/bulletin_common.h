@@ -45,7 +45,7 @@ inline constexpr VersionReport PlainVersionReport{" ASCII Done ", "  No ASCII  "
 void BeginBulletinReport(FormattedWriter& out, std::string_view label);
 
 // One version of a bulletin: unless its name is skipped, opens the file on
-// the bulletin channel (an existing file is emptied), runs `write_lines`,
+// the bulletin channel (an existing file is replaced), runs `write_lines`,
 // closes the channel and shows report.done; a skipped name shows
 // report.skipped and opens nothing. A failure leaves the channel open for
 // the stop report to close.

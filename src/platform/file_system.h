@@ -52,7 +52,7 @@ class OutputFile {
 enum class NameKind { Missing, File, Directory, Link, Other };
 
 // How a run comes to write a file, for ProbeWriting: a file opened for
-// writing (created, or emptied when it exists); a new file or name made in
+// writing (created, or replaced when it exists); a new file or name made in
 // the name's directory, whatever stands under the name gone by then; or
 // the same after the run itself removes what stands under the name
 // (Remove, then CreateNew), which fails where that removal is refused.

@@ -142,8 +142,9 @@ class Channels {
   void set_read_block_size(std::size_t size) { read_block_size_ = size; }
 
   void OpenForReading(const std::string& name, int channel);
-  // Replace: the file is created, or emptied. CreateNew: a new file under
-  // a name nothing stands under, written at its end (FileSystem::CreateNew).
+  // Replace: the file is created, or replaced (FileSystem::OpenForWriting).
+  // CreateNew: a new file under a name nothing stands under, written at its
+  // end (FileSystem::CreateNew).
   enum class WriteMode { Replace, CreateNew };
   void OpenForWriting(const std::string& name, int channel, WriteMode mode = WriteMode::Replace);
   // Writes out what is buffered and releases the file; a channel that is

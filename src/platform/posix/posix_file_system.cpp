@@ -84,18 +84,23 @@ class PosixInputFile : public InputFile {
   FileIdentity identity_;
 };
 
+// What becomes of a file's bytes beyond what was written, when the file
+// is let go.
+enum class AtClose { Keep, Cut };
+
 // A file written as the program writes it. A regular file that is
 // replaced is written over from its start and cut at the end of what was
 // written when it is let go: emptying it at the open would make the file
-// system force its old blocks out at the close, about a third of a
-// millisecond for each file.
+// system start writing the new bytes out at the close, about a third of a
+// millisecond for each file. (After a power failure soon after a run, a
+// bulletin may hold some of its old bytes; the next run writes it anew.)
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, FileIdentity identity, bool cut_at_close)
-      : fd_(fd), identity_(identity), cut_at_close_(cut_at_close) {}
+  PosixOutputFile(int fd, FileIdentity identity, AtClose at_close)
+      : fd_(fd), identity_(identity), at_close_(at_close) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
-    CutAtWrittenEnd();
+    CutAtWrittenEnd();  // the run is stopping on an earlier failure already
     ::close(fd_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
@@ -123,14 +128,14 @@ class PosixOutputFile : public OutputFile {
 
  private:
   int CutAtWrittenEnd() {
-    if (!cut_at_close_) return 0;
+    if (at_close_ == AtClose::Keep) return 0;
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    return end >= 0 && ::ftruncate(fd_, end) == 0 ? 0 : errno;
+    return end >= 0 && Retrying([&] { return ::ftruncate(fd_, end); }) == 0 ? 0 : errno;
   }
 
   int fd_;
   FileIdentity identity_;
-  bool cut_at_close_;
+  AtClose at_close_;
 };
 
 }  // namespace
@@ -153,7 +158,7 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
 
 namespace {
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, bool replacing = false) {
+std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClose at_close = AtClose::Keep) {
   const int fd = OpenRetrying(HostName(name), flags, 0666);
   if (fd < 0) ThrowOpenForWriting(errno);
   struct stat info {};
@@ -161,7 +166,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, bool 
     ::close(fd);
     throw RunError(error::PathFileAccessError);
   }
-  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), replacing && S_ISREG(info.st_mode));
+  // A device or pipe is written as it is.
+  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), S_ISREG(info.st_mode) ? at_close : AtClose::Keep);
 }
 
 // A path made absolute from the current directory, with ".", ".." and
@@ -194,7 +200,7 @@ std::string LexicalAbsolute(const std::string& host_name) {
 }  // namespace
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
-  return OpenOutput(name, O_WRONLY | O_CREAT, true);
+  return OpenOutput(name, O_WRONLY | O_CREAT, AtClose::Cut);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::CreateNew(const std::string& name) {
