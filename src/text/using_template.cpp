@@ -329,11 +329,13 @@ void TemplateCursor::Write(std::size_t before, std::string_view item, std::size_
   const char* const text = parsed.text.data();
   const std::size_t lead = next_ == 0 ? field.start : 0;
   const std::size_t end = field.start + field.length;
-  next_ = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
-  const std::size_t tail = (next_ != 0 ? parsed.fields[next_].start : parsed.text.size()) - end;
-  // `out` grows once, by blanks: those around the item are in place.
+  const std::size_t next = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
+  const std::size_t tail = (next != 0 ? parsed.fields[next].start : parsed.text.size()) - end;
+  // `out` grows once, by blanks: those around the item are in place. The
+  // next field is pending once nothing can fail.
   const std::size_t at = out.size();
   out.append(lead + before + item.size() + after + tail, ' ');
+  next_ = next;
   char* p = out.data() + at;
   std::memcpy(p, text + field.start - lead, lead);
   std::memcpy(p + lead + before, item.data(), item.size());
