@@ -514,44 +514,114 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   return out;
 }
 
+// A file that gives at most 1000 bytes a read, as a host may.
+class ShortReads : public InputFile {
+ public:
+  explicit ShortReads(InputFile& file) : file_(file) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, std::min<std::size_t>(size, 1000)); }
+  std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
+    return file_.ReadAt(buffer, std::min<std::size_t>(size, 1000), offset);
+  }
+  FileIdentity Identity() const override { return file_.Identity(); }
+
+ private:
+  InputFile& file_;
+};
+
+enum class Reads { Whole, Short };
+
+constexpr std::size_t PieceBytes = std::size_t{1} << 17;
+constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+
+// The blocks a reader gives, and the counts of each, read with or without
+// threads and in whole or short reads.
+struct ReadBlock {
+  std::string bytes;
+  std::size_t data_end;
+  BlockCounts counts;
+};
+std::vector<ReadBlock> ReadBlocks(const std::string& log, unsigned threads, Reads reads) {
+  Board b;
+  b.state.calendar = BuildCalendar(b.fake.clock.today, 1);
+  SetConferences(b.state.conferences, kConferences);
+  b.fake.files.files["log"] = log;
+  auto file = b.fake.files.OpenForReading("log");
+  ShortReads short_reads(*file);
+  CountingReader reader(reads == Reads::Short ? static_cast<InputFile&>(short_reads) : *file, BlockBytes, threads,
+                        BlockCounter(b.state.conferences, b.state.calendar, false), b.state.conferences.count);
+  std::vector<ReadBlock> blocks;
+  for (BlockSupply::Block block = reader.NextBlock(); !block.bytes.empty(); block = reader.NextBlock()) {
+    blocks.push_back({std::string(block.bytes), block.data_end, reader.Counts()});
+  }
+  return blocks;
+}
+
 // The reader reads a block of 1 MiB in pieces of 128 KiB, marking each as
-// it comes: the blocks hold the file's bytes in turn, with or without
-// threads, wherever the file ends beside pieces and blocks, and the data of
-// a block end at its first byte 26, in whichever piece it stands.
+// it comes: the blocks hold the file's bytes in turn, wherever the file
+// ends beside pieces and blocks, and the data of a block end at its first
+// byte 26, in whichever piece it stands.
 TEST(LogCountingReader, ReadsBlocksInPiecesAndFindsTheDataEndInAny) {
-  constexpr std::size_t Piece = std::size_t{1} << 17;
-  constexpr std::size_t Block = std::size_t{1} << 20;
-  constexpr std::size_t NoEnd = std::string::npos;
+  constexpr std::size_t Piece = PieceBytes;
+  constexpr std::size_t Block = BlockBytes;
   struct Case {
     std::size_t length;
-    std::size_t end_of_data;  // where a byte 26 stands, or NoEnd
+    std::vector<std::size_t> ends_of_data;  // where bytes 26 stand
   };
-  const Case cases[] = {{0, NoEnd},         {5, NoEnd},          {Piece, NoEnd},
-                        {Piece + 1, NoEnd}, {2 * Piece, NoEnd},  {Block, NoEnd},
-                        {Block + 5, NoEnd}, {3 * Block - Piece - 7, NoEnd},
-                        {3 * Piece, Piece + 3}, {2 * Block, Block + 2 * Piece + 1}};
+  const Case cases[] = {{0, {}},         {5, {}},         {Piece, {}},
+                        {Piece + 1, {}}, {2 * Piece, {}}, {Block, {}},
+                        {Block + 5, {}}, {3 * Block - Piece - 7, {}},
+                        {3 * Piece, {Piece + 3}},
+                        {2 * Block, {Piece + 3, 3 * Piece + 5, Block + 2 * Piece + 1, Block + 2 * Piece + 2}}};
   for (const Case& c : cases) {
     std::string bytes(c.length, '\0');
     for (std::size_t i = 0; i < c.length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
-    if (c.end_of_data != NoEnd) bytes[c.end_of_data] = '\x1a';
+    for (const std::size_t end : c.ends_of_data) bytes[end] = '\x1a';
     for (const unsigned threads : {0u, 2u}) {
-      Board b;
-      SetConferences(b.state.conferences, kConferences);
-      b.fake.files.files["log"] = bytes;
-      auto file = b.fake.files.OpenForReading("log");
-      CountingReader reader(*file, Block, threads, BlockCounter(b.state.conferences, b.state.calendar, false),
-                            b.state.conferences.count);
-      std::string back;
-      for (BlockSupply::Block block = reader.NextBlock(); !block.bytes.empty(); block = reader.NextBlock()) {
-        const std::size_t start = back.size();
-        const std::size_t end = c.end_of_data != NoEnd && c.end_of_data >= start && c.end_of_data - start < Block
-                                    ? c.end_of_data - start
-                                    : std::min(Block, c.length - start);
-        EXPECT_EQ(block.data_end, end) << "length " << c.length << ", threads " << threads << ", at " << start;
-        EXPECT_EQ(block.bytes.size(), std::min(Block, c.length - start)) << "length " << c.length << ", at " << start;
-        back.append(block.bytes);
+      for (const Reads reads : {Reads::Whole, Reads::Short}) {
+        const std::string label = "length " + std::to_string(c.length) + ", threads " + std::to_string(threads) +
+                                  (reads == Reads::Short ? ", short reads" : "");
+        std::string back;
+        for (const ReadBlock& block : ReadBlocks(bytes, threads, reads)) {
+          const std::size_t start = back.size();
+          std::size_t end = std::min(Block, c.length - start);
+          for (const std::size_t place : c.ends_of_data) {
+            if (place >= start && place - start < end) end = place - start;
+          }
+          EXPECT_EQ(block.data_end, end) << label << ", at " << start;
+          EXPECT_EQ(block.bytes.size(), std::min(Block, c.length - start)) << label << ", at " << start;
+          back += block.bytes;
+        }
+        EXPECT_EQ(back, bytes) << label;
       }
-      EXPECT_EQ(back, bytes) << "length " << c.length << ", threads " << threads;
+    }
+  }
+}
+
+// A block of records over four pieces is counted whole, records across
+// the pieces' borders among them: the counts run from its first dated
+// record to its end, with the sums of every record.
+TEST(LogCountingReader, CountsABlockOfManyPiecesWhole) {
+  std::vector<std::string> lines = {"x", Dated("07-05-91", "Export")};
+  for (int k = 0; k < 6000; ++k) {
+    lines.push_back(Msgs(" 12", "GENERAL "));
+    lines.push_back(Msgs("  3", "SYSOPS  "));
+  }
+  const std::string log = CrLf(lines);
+  ASSERT_GT(log.size(), 3 * PieceBytes);
+  ASSERT_LT(log.size(), BlockBytes);
+  for (const unsigned threads : {0u, 2u}) {
+    for (const Reads reads : {Reads::Whole, Reads::Short}) {
+      const std::vector<ReadBlock> blocks = ReadBlocks(log, threads, reads);
+      ASSERT_EQ(blocks.size(), 1u) << "threads " << threads;
+      const BlockCounts& counts = blocks[0].counts;
+      EXPECT_EQ(counts.start, 3u) << "threads " << threads;
+      EXPECT_EQ(counts.end, log.size()) << "threads " << threads;
+      std::vector<std::string> sums;
+      for (const BlockSum& sum : counts.sums) {
+        sums.push_back(std::to_string(sum.conference) + "[" + std::to_string(sum.category) +
+                       "]=" + std::to_string(sum.sum));
+      }
+      EXPECT_EQ(sums, (std::vector<std::string>{"1[7]=72000", "2[7]=18000"})) << "threads " << threads;
     }
   }
 }

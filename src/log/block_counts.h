@@ -86,10 +86,12 @@ class BlockCounter {
   };
   // Marks the stops of `piece`, the bytes of a block from `at` (a multiple
   // of 64) on, for Count; the answer is where the data end in the piece.
+  // Every piece of a block but its last is a multiple of 64 bytes long.
   static std::size_t Mark(std::string_view piece, std::size_t at, Scratch& scratch);
   // The counts of `block`, all of it marked, from its first dated record
-  // at the start of a line on. The block stands in a buffer with at least
-  // eight more bytes behind it, the first of them 0.
+  // at the start of a line on, in a scratch made for blocks of its size or
+  // more. The block stands in a buffer with at least eight more bytes
+  // behind it, the first of them 0.
   void Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const;
 
  private:
