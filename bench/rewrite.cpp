@@ -1,7 +1,8 @@
 // Writes each named file over again with the bytes it holds, as a run
 // writes a bulletin: opened, written over from its start 64 KiB at a
-// time, cut at the end of what was written, closed. What the disk alone costs the six bulletins of a board, beside
-// the run that makes them. No part of the program or of the tests.
+// time, cut at the end of what was written, closed. What the disk alone
+// costs the six bulletins of a board, beside the run that makes them. No
+// part of the program or of the tests.
 //   rewrite FILE...
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,12 +23,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int out = open(argv[i], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    for (std::size_t at = 0; out >= 0 && at < bytes.size();) {
+    std::size_t at = 0;
+    while (out >= 0 && at < bytes.size()) {
       const ssize_t n = write(out, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 16));
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (out < 0 || ftruncate(out, static_cast<off_t>(bytes.size())) != 0 || close(out) != 0) {
+    if (out < 0 || at < bytes.size() || ftruncate(out, static_cast<off_t>(at)) != 0 || close(out) != 0) {
       std::fprintf(stderr, "rewrite: cannot write %s\n", argv[i]);
       return 1;
     }
