@@ -2,15 +2,10 @@
 #include "log/log_trimming.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <optional>
 #include <utility>
-#include <vector>
 
-#include "calendar/calendar.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
-#include "text/field_reader.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
