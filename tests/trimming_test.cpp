@@ -214,23 +214,22 @@ TEST_F(TrimmingCopy, OpenScratchLogEmptiesAnExistingFile) {
   EXPECT_EQ(files.files["C:\\NET\\SCRATCH.LOG"], "");
 }
 
+// The scan takes the copy steps only when keep_days is above 0.
 TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
+  CreateConferenceTables(state.conferences, 0);
   for (int keep_days : {0, -3}) {
     state.settings.keep_days = static_cast<std::int16_t>(keep_days);
-    state.copying = true;
+    console.out.clear();
     files.files["C:\\NET\\TRANSFER.LOG"] = "06-29-91\r\n";
-    state.reader.OpenForReading("C:\\NET\\TRANSFER.LOG", 1);
-    OpenScratchLog(TrimmingOf(state));
-    const LogRecord record{"06-29-91", "06-29-91\r\n"};
-    CopyStartTest(TrimmingOf(state), record);
-    CopyRecordStep(TrimmingOf(state), record);
-    EndOfLogCopy(TrimmingOf(state));
-    state.channels.CloseChannel(1);
-    RotateLog(TrimmingOf(state));
+    LogScanStep(state);
+    EXPECT_FALSE(state.channels.IsOpen(1)) << "case: " << keep_days;
     EXPECT_FALSE(state.channels.IsOpen(2)) << "case: " << keep_days;
+    EXPECT_EQ(files.files["C:\\NET\\TRANSFER.LOG"], "06-29-91\r\n") << "case: " << keep_days;
     EXPECT_EQ(files.files.count("C:\\NET\\SCRATCH.LOG"), 0u) << "case: " << keep_days;
     EXPECT_TRUE(commands.asked.empty()) << "case: " << keep_days;
-    EXPECT_EQ(console.out, "") << "case: " << keep_days;
+    EXPECT_EQ(console.out,
+              "\r\nCounting messages in C:\\NET\\TRANSFER.LOG   \r\n  Messages Out:  0   Messages In:  0 \r\n")
+        << "case: " << keep_days;
   }
 }
 

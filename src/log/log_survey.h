@@ -46,8 +46,9 @@ struct LogSurvey {
 };
 
 // Reads the log `log_file` to its end on `channel`, counting into `table`
-// (whose name index the names phase built); `trimming` as the run trims. The failures are the scan's: opening the log, reading a
-// record, a count beyond the 32-bit range. The channel is closed after.
+// (whose name index the names phase built); `trimming` as the run trims.
+// The failures are the scan's: opening the log, reading a record, a count
+// beyond the 32-bit range. The channel is closed after.
 LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const std::string& log_file,
                     const Calendar& calendar, ConferenceTable& table, bool trimming);
 

@@ -2,15 +2,10 @@
 #include "log/log_trimming.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <optional>
 #include <utility>
-#include <vector>
 
-#include "calendar/calendar.h"
 #include "base/run_error.h"
 #include "text/byte_search.h"
-#include "text/field_reader.h"
 #include "text/text_functions.h"
 
 namespace xfersum {
@@ -18,8 +13,6 @@ namespace {
 
 constexpr int LogChannel = 1;
 constexpr int ScratchChannel = 2;
-
-bool Trimming(const LogTrimming& state) { return TrimsTheLog(state.settings.keep_days); }
 
 // A read that ended by consuming a line end: CR LF, or a lone CR; the next
 // record then begins a line. (Asked of every record, so the bytes are
@@ -429,7 +422,6 @@ void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {
 }
 
 void OpenScratchLog(const LogTrimming& state) {
-  if (!Trimming(state)) return;
   LogCopy& copy = state.copy;
   copy = LogCopy{};
   copy.scratch_name = ScratchLogPath(state.settings.log_file);
@@ -446,14 +438,12 @@ void OpenScratchLog(const LogTrimming& state) {
 }
 
 void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
-  if (!Trimming(state) || state.copying) return;
-  if (StartsTheCopy(record.field, state.calendar)) state.copying = true;
+  if (!state.copying && StartsTheCopy(record.field, state.calendar)) state.copying = true;
 }
 
 // Every record passes one of the two copy steps, copying or not, so the
 // line-start state follows the whole log.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
-  if (!Trimming(state)) return;
   if (state.copying) {
     CopyRecord(state, record);
   } else {
@@ -463,7 +453,6 @@ void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
 }
 
 void EndOfLogCopy(const LogTrimming& state) {
-  if (!Trimming(state)) return;
   ByteSource& log = state.channels.Reading(LogChannel);
   LogCopy& copy = state.copy;
   copy.log = state.channels.Identity(LogChannel);
@@ -483,7 +472,6 @@ void EndOfLogCopy(const LogTrimming& state) {
 }
 
 void RotateLog(const LogTrimming& state) {
-  if (!Trimming(state)) return;
   const Settings& settings = state.settings;
   LogCopy& copy = state.copy;
   std::optional<std::string> reason = RefusalBeforeTheScan(settings, state.files);

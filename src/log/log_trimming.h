@@ -1,8 +1,7 @@
 // Trimming the transfer log: the scan copies the kept days into the
 // scratch log, then the rotation replaces the log by the copy and keeps
 // the previous log under the old log's name. The scan calls these steps at
-// fixed points, only when keep_days is greater than 0; each of them does
-// nothing when keep_days is 0 or less.
+// fixed points, only when keep_days is greater than 0 (TrimsTheLog).
 //
 // Nothing here may lose a record of the log. The copy keeps every record
 // from the first dated record of the kept days on: a line of the usual

@@ -242,15 +242,13 @@ void TransferLogScanner(const LogScan& state) {
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
     const LogRecord copy(record, raw);
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
-    if (kind == RecordKind::Counted) {
-      if (trimming) CopyRecordStep(state.trimming, copy);
-      CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
-      if (spinner) ProgressSpinner(out, state.clock, spinner_column);
-      continue;
-    }
     if (trimming) {
       if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
       CopyRecordStep(state.trimming, copy);
+    }
+    if (kind == RecordKind::Counted) {
+      CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
+      if (spinner) ProgressSpinner(out, state.clock, spinner_column);
     }
   }
   bytes.ReadThrough(nullptr);

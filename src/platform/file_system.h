@@ -1,7 +1,7 @@
 // Files as the program sees them. Names are passed as written in the
 // settings; the host layer turns DOS separators into its own. Every host
-// failure is thrown as the run-time error of the program's mapping (the
-// errno table of the host notes); nothing returns an error code.
+// failure is thrown as the run-time error the host layer maps it to;
+// nothing returns an error code.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace xfersum {
 

@@ -6,13 +6,9 @@
 // reason "exit status N". A program that cannot be started is error 5.
 //
 // With COMSPEC unset or empty, the built-in interpreter carries out the
-// command's action itself (command_interpreter.h): deleting a file that
-// does not exist is done; the old name is a hard link (a synced copy where
-// the file system cannot link), which fails with the host's text for
-// EEXIST when the name exists; the scratch file takes the log's place by
-// renameat2 with RENAME_EXCHANGE, checked against the previous log. The
-// directories involved are forced to the disk. A failure's reason is the
-// host's error text (strerror).
+// command's action itself (command_interpreter.h), the exchange by
+// renameat2 with RENAME_EXCHANGE. A failure's reason is the host's error
+// text (strerror), that of EEXIST for an old name that exists.
 #pragma once
 
 #include "platform/command_interpreter.h"

@@ -125,10 +125,7 @@ void PosixConsole::MoveToColumn(int column) {
   // A move back to the cell whose glyph is still in the buffer replaces
   // that step: the screen ends up the same, with far fewer bytes for the
   // terminal to show.
-  if (glyph_after_move_ == GlyphAfterMove::Written && move_column_ == column &&
-      move_start_ <= buffer_.size()) {
-    buffer_.resize(move_start_);
-  }
+  if (glyph_after_move_ == GlyphAfterMove::Written && move_column_ == column) buffer_.resize(move_start_);
   move_start_ = buffer_.size();
   move_column_ = column;
   buffer_ += "\x1b[" + std::to_string(column) + "G";

@@ -1,10 +1,8 @@
-// The console of a POSIX host: standard output, either a terminal (escape
-// sequences for screen control, code page 437 shown as UTF-8 when the
-// locale's character set is UTF-8) or redirected (bytes unchanged, nothing
-// for screen control). A terminal whose TERM is "dumb" gets no screen
-// control and a width of 80, as redirected output, but keeps the locale's
-// code page 437 conversion and the key wait. What it is is decided once,
-// when it is built. The error stream is standard error.
+// The console of a POSIX host: standard output, with escape sequences for
+// screen control and code page 437 shown as UTF-8 when the locale's
+// character set is UTF-8; a dumb terminal (console.h) is one whose TERM is
+// "dumb". What it is is decided when it is built. The error stream is
+// standard error.
 #pragma once
 
 #include <string>

@@ -52,10 +52,11 @@ namespace {
   throw RunError(error::DeviceIoError);
 }
 
-// A read that failed: the device (EIO), or anything else that means the
-// file cannot be read.
-[[noreturn]] void ThrowReadFailure(int failure) {
-  throw RunError(failure == EIO ? error::DeviceIoError : error::PathFileAccessError);
+// The bytes a read got. A read that failed: the device (EIO), or anything
+// else that means the file cannot be read.
+std::size_t BytesRead(ssize_t got) {
+  if (got < 0) throw RunError(errno == EIO ? error::DeviceIoError : error::PathFileAccessError);
+  return static_cast<std::size_t>(got);
 }
 
 class PosixInputFile : public InputFile {
@@ -66,15 +67,11 @@ class PosixInputFile : public InputFile {
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const ssize_t got = Retrying([&] { return ::read(fd_, buffer, size); });
-    if (got < 0) ThrowReadFailure(errno);
-    return static_cast<std::size_t>(got);
+    return BytesRead(Retrying([&] { return ::read(fd_, buffer, size); }));
   }
 
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
-    const ssize_t got = Retrying([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); });
-    if (got < 0) ThrowReadFailure(errno);
-    return static_cast<std::size_t>(got);
+    return BytesRead(Retrying([&] { return ::pread(fd_, buffer, size, static_cast<off_t>(offset)); }));
   }
 
   FileIdentity Identity() const override { return identity_; }

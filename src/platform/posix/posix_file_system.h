@@ -16,7 +16,6 @@ class PosixFileSystem : public FileSystem {
   // access refused 75; a lock conflict 70; no free descriptor, or no room
   // for a new file in the directory, 67; EIO 57; any other failure 75.
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
-  // Creating anew never follows a link and fails (75) on an existing name.
   std::unique_ptr<OutputFile> CreateNew(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override;
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
@@ -25,8 +24,6 @@ class PosixFileSystem : public FileSystem {
   bool SameEntry(const std::string& a, const std::string& b) override;
   // A failure is the error of opening for writing.
   void Rename(const std::string& from, const std::string& to) override;
-  // A missing file is no failure; otherwise the errors of opening for
-  // writing (a missing directory is no failure either).
   void Remove(const std::string& name) override;
   // Asks the host whether this process may write (access(2) with the
   // effective ids), so that a read-only file system counts too.

@@ -20,15 +20,13 @@ namespace {
 
 constexpr std::chrono::milliseconds RetryInterval{50};
 
-enum class Attempt { Held, HeldByAnother, NoLocks };
-
-Attempt TryLock(int fd) {
-  if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return Attempt::Held;
-  if (errno == EWOULDBLOCK || errno == EAGAIN) return Attempt::HeldByAnother;
+// Takes the lock if it is free; gives whether another holder keeps it.
+bool HeldByAnother(int fd) {
+  if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return false;
   // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
   // locks. Nothing else is expected of flock; anything else is taken the
   // same way, as no run is stopped for want of a lock.
-  return Attempt::NoLocks;
+  return errno == EWOULDBLOCK || errno == EAGAIN;
 }
 
 }  // namespace
@@ -62,8 +60,7 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
   bool waiting = false;
   std::chrono::steady_clock::time_point give_up;
   for (std::size_t k = first; k < held_.size(); ++k) {
-    for (;;) {
-      if (TryLock(held_[k].fd) != Attempt::HeldByAnother) break;
+    while (HeldByAnother(held_[k].fd)) {
       if (!waiting) {
         waiting = true;
         give_up = std::chrono::steady_clock::now() + wait_limit_;
