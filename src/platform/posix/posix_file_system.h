@@ -13,8 +13,8 @@ class PosixFileSystem : public FileSystem {
   // free descriptor 67; EIO 57; any other failure 53.
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   // Writing: a missing directory is 76; a directory, a read-only file or
-  // access refused 75; a lock conflict 70; no free descriptor, or no room
-  // for a new file in the directory, 67; EIO 57; any other failure 75.
+  // access refused 75; a lock conflict 70; no free descriptor 67; EIO 57;
+  // any other failure 75.
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::unique_ptr<OutputFile> CreateNew(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForAppending(const std::string& name) override;
