@@ -518,7 +518,9 @@ std::string CountsOf(const std::string& block, bool copy = false) {
 class ShortReads : public InputFile {
  public:
   explicit ShortReads(InputFile& file) : file_(file) {}
-  std::size_t Read(char* buffer, std::size_t size) override { return file_.Read(buffer, std::min<std::size_t>(size, 1000)); }
+  std::size_t Read(char* buffer, std::size_t size) override {
+    return file_.Read(buffer, std::min<std::size_t>(size, 1000));
+  }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) override {
     return file_.ReadAt(buffer, std::min<std::size_t>(size, 1000), offset);
   }

@@ -161,7 +161,7 @@ constexpr CountTables Counts = MakeCountTables();
 }  // namespace
 
 std::size_t BlockCounter::Mark(std::string_view piece, std::size_t at, Scratch& scratch) {
-  return MarkUnquotedStops(piece, scratch.marks.data() + at / 64);
+  return MarkUnquotedStops(piece, scratch.marks.get() + at / 64);
 }
 
 void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
@@ -177,7 +177,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   const std::size_t line_end = block.find("\r\n");
   if (line_end == std::string_view::npos) return;
   std::size_t pos = line_end + 2;
-  std::vector<std::uint64_t>& marks = scratch.marks;
+  std::uint64_t* const marks = scratch.marks.get();
   // Behind the last byte, where the block's size is a multiple of 64.
   if (block.size() % 64 == 0) marks[block.size() / 64] = 0;
   std::int32_t* const sums = scratch.sums.data();
@@ -217,7 +217,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   head_state.category = 1;
   std::string_view field;
   try {
-    for (FieldWalk walk(block, marks.data(), pos);;) {
+    for (FieldWalk walk(block, marks, pos);;) {
       const std::size_t taken = walk.Next(field);
       // The head ends at the first dated record, or where the block's
       // whole fields of the usual form end: a block inside one long
@@ -256,7 +256,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   const bool unique = index.unique();
   std::int32_t last = 0;
   try {
-    for (FieldWalk walk(block, marks.data(), pos);;) {
+    for (FieldWalk walk(block, marks, pos);;) {
       const std::size_t taken = walk.Next(field);
       if (taken == 0) break;
       // A record that a copy would not take as it was read, or whose count

@@ -77,12 +77,15 @@ class BlockCounter {
   // sums it adds to stand together, however its conferences are ordered.
   struct Scratch {
     Scratch(std::int32_t conferences, std::size_t block_size)
-        : stride(static_cast<std::size_t>(conferences) + 1), sums(stride * 9, 0), marks(block_size / 64 + 1) {}
+        : stride(static_cast<std::size_t>(conferences) + 1),
+          sums(stride * 9, 0),
+          marks(new std::uint64_t[block_size / 64 + 1]) {}
     std::size_t stride;  // sums of one category
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;
-    std::vector<std::uint64_t> marks;
+    // Not cleared first: memory is taken only for the bytes marked.
+    std::unique_ptr<std::uint64_t[]> marks;
   };
   // Marks the stops of `piece`, the bytes of a block from `at` (a multiple
   // of 64) on, for Count; the answer is where the data end in the piece.

@@ -164,7 +164,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClo
     throw RunError(error::PathFileAccessError);
   }
   // A device or pipe is written as it is.
-  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), S_ISREG(info.st_mode) ? at_close : AtClose::Keep);
+  const AtClose kept_or_cut = S_ISREG(info.st_mode) ? at_close : AtClose::Keep;
+  return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), kept_or_cut);
 }
 
 // A path made absolute from the current directory, with ".", ".." and
