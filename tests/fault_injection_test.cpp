@@ -240,8 +240,9 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
     board.LayOut(dir);
     c.prepare(dir, board);
     WriteFile(dir / "xfersum.cfg", board.SettingsFile());
-    const std::string wrap = c.traced ? "strace -f -o /dev/null -P '" + (dir / "sum.ans") +
-                                            "' -e trace=ftruncate -e inject=ftruncate:error=ENOSPC"
+    // The leak check of a sanitizer build cannot work under a tracer.
+    const std::string wrap = c.traced ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -o /dev/null -P '" +
+                                            (dir / "sum.ans") + "' -e trace=ftruncate -e inject=ftruncate:error=ENOSPC"
                                       : "";
     const FaultRun run = RunWithFault(dir, c.prelude, wrap);
     EXPECT_EQ(run.exit_status, 0) << "case: " << c.name;
