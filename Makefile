@@ -68,7 +68,7 @@ TSAN_DIR ?= build-tsan
 test-tsan: prerequisites
 	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DXFERSUM_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target xfersum_tests
-	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/xfersum_tests --gtest_filter='LogScanner.*:LogBlockCounts.*:BlockSize.*'
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_DIR)/xfersum_tests --gtest_filter='LogScanner.*:LogBlockCounts.*:LogCountingReader.*:BlockSize.*'
 
 # The Windows build: mingw-w64 from this machine, statically linked. Its
 # tests run under Wine, in a Wine prefix of the build directory's own,
