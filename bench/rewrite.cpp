@@ -1,6 +1,6 @@
 // Writes each named file over again with the bytes it holds, as a run
-// writes a bulletin: opened, written over from its start 64 KiB at a
-// time, cut at the end of what was written, closed. What the disk alone
+// writes a bulletin: opened, cut to its first byte, written from its start
+// 64 KiB at a time, cut at the end of what was written, closed. What the disk alone
 // costs the six bulletins of a board, beside the run that makes them. No
 // part of the program or of the tests.
 //   rewrite FILE...
@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int out = open(argv[i], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (out >= 0 && bytes.size() > 1 && ftruncate(out, 1) != 0) {
+      std::fprintf(stderr, "rewrite: cannot cut %s\n", argv[i]);
+      return 1;
+    }
     std::size_t at = 0;
     while (out >= 0 && at < bytes.size()) {
       const ssize_t n = write(out, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 16));

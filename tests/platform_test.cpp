@@ -135,9 +135,9 @@ TEST_F(PosixFiles, OutputFileDestroyedUnclosedKeepsItsBytes) {
   EXPECT_EQ(ReadWhole(files_, "left.txt"), "kept");
 }
 
-// A longer file written over holds the new bytes alone, whether it is
-// closed or let go unclosed (as after a failure); a device is written as
-// it is.
+// A longer file replaced holds the new bytes alone, while it is written
+// and once it is closed or let go unclosed (as after a failure); a device
+// is written as it is.
 TEST_F(PosixFiles, ReplacingALongerFileLeavesNoneOfItsTail) {
   WriteWhole(files_, "long.txt", std::string(5000, 'o'));
   WriteWhole(files_, "long.txt", "new");
@@ -146,6 +146,16 @@ TEST_F(PosixFiles, ReplacingALongerFileLeavesNoneOfItsTail) {
   WriteWhole(files_, "long.txt", std::string(5000, 'o'));
   files_.OpenForWriting("long.txt")->Write("left", 4);
   EXPECT_EQ(ReadWhole(files_, "long.txt"), "left");
+
+  // While it is written, as a run killed then would leave it: the new
+  // bytes, none of the old behind them.
+  WriteWhole(files_, "long.txt", std::string(5000, 'o'));
+  {
+    auto out = files_.OpenForWriting("long.txt");
+    out->Write("new", 3);
+    EXPECT_EQ(ReadWhole(files_, "long.txt"), "new");
+    out->Close();
+  }
 
   auto device = files_.OpenForWriting("/dev/null");
   device->Write("x", 1);

@@ -63,8 +63,9 @@ class FileSystem {
   // Opens an existing regular file for reading; anything else (a FIFO, a
   // device, a directory) is error 75, found without waiting on it.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
-  // Creates the file, or replaces what it holds when it exists: once let
-  // go, closed or not, it holds what was written and nothing after it.
+  // Creates the file, or replaces what it holds when it exists: it never
+  // holds old bytes behind new ones, and once let go, closed or not, it
+  // holds what was written and nothing after it.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) = 0;
   // Creates a new file under a name that nothing stands under, never
   // through a link; every write goes to the file's end. Anything under the

@@ -86,11 +86,11 @@ class PosixInputFile : public InputFile {
 enum class AtClose { Keep, Cut };
 
 // A file written as the program writes it. A regular file that is
-// replaced is written over from its start and cut at the end of what was
-// written when it is let go: emptying it at the open would make the file
-// system start writing the new bytes out at the close, about a third of a
-// millisecond for each file. (After a power failure soon after a run, a
-// bulletin may hold some of its old bytes; the next run writes it anew.)
+// replaced is cut to its first byte at the open, written from its start,
+// and cut at the end of what was written when it is let go: emptying it
+// at the open would make the file system write the new bytes out at the
+// close, some tenths of a millisecond for each file. At no point does it
+// hold old bytes behind new ones.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity, AtClose at_close)
@@ -165,6 +165,11 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClo
   }
   // A device or pipe is written as it is.
   const AtClose kept_or_cut = S_ISREG(info.st_mode) ? at_close : AtClose::Keep;
+  if (kept_or_cut == AtClose::Cut && info.st_size > 1 && Retrying([&] { return ::ftruncate(fd, 1); }) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ThrowOpenForWriting(failure);
+  }
   return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), kept_or_cut);
 }
 
