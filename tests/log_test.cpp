@@ -491,10 +491,9 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   b.state.calendar = BuildCalendar(b.fake.clock.today, 1);  // kept: 07-05-91
   SetConferences(b.state.conferences, kConferences);
   const BlockCounter counter(b.state.conferences, b.state.calendar, copy);
-  BlockCounter::Scratch scratch(b.state.conferences.count, block.size());
+  BlockCounter::Scratch scratch(b.state.conferences.count);
   const std::string buffer = block + std::string(64, '\0');
   BlockCounts counts;
-  BlockCounter::Mark(std::string_view(buffer.data(), block.size()), 0, scratch);
   counter.Count(std::string_view(buffer.data(), block.size()), scratch, counts);
   if (counts.start == BlockCounts::None) return "none";
   const auto at = [&](std::size_t place) {
@@ -532,7 +531,6 @@ class ShortReads : public InputFile {
 
 enum class Reads { Whole, Short };
 
-constexpr std::size_t PieceBytes = std::size_t{1} << 17;
 constexpr std::size_t BlockBytes = std::size_t{1} << 20;
 
 // The blocks a reader gives, and the counts of each, read with or without
@@ -558,22 +556,21 @@ std::vector<ReadBlock> ReadBlocks(const std::string& log, unsigned threads, Read
   return blocks;
 }
 
-// The reader reads a block of 1 MiB in pieces of 128 KiB, marking each as
-// it comes: the blocks hold the file's bytes in turn, wherever the file
-// ends beside pieces and blocks, and the data of a block end at its first
-// byte 26, in whichever piece it stands.
-TEST(LogCountingReader, ReadsBlocksInPiecesAndFindsTheDataEndInAny) {
-  constexpr std::size_t Piece = PieceBytes;
+// The reader's blocks of 1 MiB hold the file's bytes in turn, however
+// short its reads and wherever the file ends, and the data of a block end
+// at its first byte 26, wherever it stands.
+TEST(LogCountingReader, ReadsBlocksAndFindsTheDataEndInAny) {
   constexpr std::size_t Block = BlockBytes;
+  constexpr std::size_t Eighth = Block / 8;
   struct Case {
     std::size_t length;
     std::vector<std::size_t> ends_of_data;  // where bytes 26 stand
   };
-  const Case cases[] = {{0, {}},         {5, {}},         {Piece, {}},
-                        {Piece + 1, {}}, {2 * Piece, {}}, {Block, {}},
-                        {Block + 5, {}}, {3 * Block - Piece - 7, {}},
-                        {3 * Piece, {Piece + 3}},
-                        {2 * Block, {Piece + 3, 3 * Piece + 5, Block + 2 * Piece + 1, Block + 2 * Piece + 2}}};
+  const Case cases[] = {{0, {}},         {5, {}},         {Eighth, {}},
+                        {Eighth + 1, {}}, {2 * Eighth, {}}, {Block, {}},
+                        {Block + 5, {}}, {3 * Block - Eighth - 7, {}},
+                        {3 * Eighth, {Eighth + 3}},
+                        {2 * Block, {Eighth + 3, 3 * Eighth + 5, Block + 2 * Eighth + 1, Block + 2 * Eighth + 2}}};
   for (const Case& c : cases) {
     std::string bytes(c.length, '\0');
     for (std::size_t i = 0; i < c.length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
@@ -599,17 +596,15 @@ TEST(LogCountingReader, ReadsBlocksInPiecesAndFindsTheDataEndInAny) {
   }
 }
 
-// A block of records over four pieces is counted whole, records across
-// the pieces' borders among them: the counts run from its first dated
-// record to its end, with the sums of every record.
-TEST(LogCountingReader, CountsABlockOfManyPiecesWhole) {
+// A block of records read in short reads is counted whole: the counts run
+// from its first dated record to its end, with the sums of every record.
+TEST(LogCountingReader, CountsABlockWhole) {
   std::vector<std::string> lines = {"x", Dated("07-05-91", "Export")};
   for (int k = 0; k < 6000; ++k) {
     lines.push_back(Msgs(" 12", "GENERAL "));
     lines.push_back(Msgs("  3", "SYSOPS  "));
   }
   const std::string log = CrLf(lines);
-  ASSERT_GT(log.size(), 3 * PieceBytes);
   ASSERT_LT(log.size(), BlockBytes);
   for (const unsigned threads : {0u, 2u}) {
     for (const Reads reads : {Reads::Whole, Reads::Short}) {
@@ -828,7 +823,6 @@ TEST(LogScanner, ACopyInOnePieceHoldsTheBytesOfTheCopyRecordByRecord) {
   const std::string log = CrLf(lines);
   ASSERT_GT(log.size(), std::size_t{4} << 16);
   std::string counts;  // as read record by record, in blocks of one byte
-  // The default blocks are marked in pieces, which end inside records.
   for (const std::size_t block : {std::size_t{1}, std::size_t{61}, std::size_t{4096}, std::size_t{20000},
                                   std::size_t{1} << 16, DefaultReadBlockSize}) {
     for (const int threads : {0, 2}) {

@@ -1,7 +1,6 @@
 // Block counting, and the threads that read and count the blocks ahead.
 #include "log/block_counts.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -160,10 +159,6 @@ constexpr CountTables Counts = MakeCountTables();
 
 }  // namespace
 
-std::size_t BlockCounter::Mark(std::string_view piece, std::size_t at, Scratch& scratch) {
-  return MarkUnquotedStops(piece, scratch.marks.get() + at / 64);
-}
-
 void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
   counts.start = BlockCounts::None;
   counts.head = BlockCounts::None;
@@ -175,11 +170,23 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   // counts only where it finds one there (and never behind a byte 26,
   // where the data end: no field ends past one).
   const std::size_t line_end = block.find("\r\n");
-  if (line_end == std::string_view::npos) return;
+  std::vector<std::uint64_t>& marks = scratch.marks;
+  bool marked = line_end != std::string_view::npos;
+  if (marked) {
+    try {
+      marks.resize(block.size() / 64 + 1);
+    } catch (...) {
+      marked = false;
+    }
+  }
+  if (!marked) {
+    // No counts, but the end of the data all the same.
+    counts.data_end = FindByte(block, EndOfData);
+    return;
+  }
   std::size_t pos = line_end + 2;
-  std::uint64_t* const marks = scratch.marks.get();
-  // Behind the last byte, where the block's size is a multiple of 64.
-  if (block.size() % 64 == 0) marks[block.size() / 64] = 0;
+  marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
+  counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
   unsigned added = 0;  // a bit for each category added to, or about to be
@@ -217,7 +224,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   head_state.category = 1;
   std::string_view field;
   try {
-    for (FieldWalk walk(block, marks, pos);;) {
+    for (FieldWalk walk(block, marks.data(), pos);;) {
       const std::size_t taken = walk.Next(field);
       // The head ends at the first dated record, or where the block's
       // whole fields of the usual form end: a block inside one long
@@ -256,7 +263,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   const bool unique = index.unique();
   std::int32_t last = 0;
   try {
-    for (FieldWalk walk(block, marks, pos);;) {
+    for (FieldWalk walk(block, marks.data(), pos);;) {
       const std::size_t taken = walk.Next(field);
       if (taken == 0) break;
       // A record that a copy would not take as it was read, or whose count
@@ -311,21 +318,12 @@ struct CountingReader::Slot {
   int error = 0;
 };
 
-// A block is marked in pieces of at most this size, each as soon as it is
-// read, while it stands in the core's own cache.
-constexpr std::size_t PieceSize = std::size_t{1} << 17;
-
 CountingReader::CountingReader(InputFile& file, std::size_t block_size, unsigned workers, BlockCounter counter,
                                std::int32_t conferences)
-    : file_(file),
-      block_size_(block_size),
-      piece_size_(std::min(block_size, PieceSize)),
-      counter_(counter),
-      conferences_(conferences),
-      wanted_(workers) {
+    : file_(file), block_size_(block_size), counter_(counter), conferences_(conferences), wanted_(workers) {
   const std::size_t slots = workers == 0 ? 1 : workers + 2;
   for (std::size_t k = 0; k < slots; ++k) slots_.push_back(std::make_unique<Slot>());
-  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_, block_size_);
+  scratch_ = std::make_unique<BlockCounter::Scratch>(conferences_);
 }
 
 // The threads start with the second block: a log of one block, the usual
@@ -355,24 +353,16 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
   // A block left uncounted takes nothing of the one the slot held before.
   slot.counts.start = BlockCounts::None;
   slot.counts.head = BlockCounts::None;
-  std::size_t data_end = BlockCounts::None;
   try {
     // Eight bytes and more behind the block, which PaddedNameInBuffer
     // reads; they are set below, so that nothing unread is looked at.
     if (!slot.buffer) slot.buffer.reset(new char[block_size_ + 64]);
-    // A block, and each of its pieces, is whole unless the file ends in it.
+    // A block is whole unless the file ends in it.
     const std::uint64_t offset = index * block_size_;
-    for (std::size_t at = 0; at < block_size_ && slot.size == at; at += piece_size_) {
-      const std::size_t end = std::min(at + piece_size_, block_size_);
-      while (slot.size < end) {
-        const std::size_t got = file_.ReadAt(slot.buffer.get() + slot.size, end - slot.size, offset + slot.size);
-        if (got == 0) break;
-        slot.size += got;
-      }
-      const std::string_view piece(slot.buffer.get() + at, slot.size - at);
-      if (scratch == nullptr) continue;
-      const std::size_t piece_end = BlockCounter::Mark(piece, at, *scratch);
-      if (data_end == BlockCounts::None && piece_end < piece.size()) data_end = at + piece_end;
+    while (slot.size < block_size_) {
+      const std::size_t got = file_.ReadAt(slot.buffer.get() + slot.size, block_size_ - slot.size, offset + slot.size);
+      if (got == 0) break;
+      slot.size += got;
     }
   } catch (const RunError& e) {
     slot.error = e.number();
@@ -385,7 +375,6 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
   const std::string_view block(slot.buffer.get(), slot.size);
   // Without a scratch table (no memory for one) the block goes uncounted.
   if (scratch != nullptr) {
-    slot.counts.data_end = data_end == BlockCounts::None ? slot.size : data_end;
     counter_.Count(block, *scratch, slot.counts);
   } else {
     slot.counts.data_end = FindByte(block, EndOfData);
@@ -395,7 +384,7 @@ void CountingReader::ReadAndCount(Slot& slot, std::uint64_t index, BlockCounter:
 void CountingReader::Work() {
   std::unique_ptr<BlockCounter::Scratch> scratch;
   try {
-    scratch = std::make_unique<BlockCounter::Scratch>(conferences_, block_size_);
+    scratch = std::make_unique<BlockCounter::Scratch>(conferences_);
   } catch (...) {
     // Without it each block is left to the scan.
   }

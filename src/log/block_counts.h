@@ -11,9 +11,7 @@
 // The blocks are read, and counted, by threads of their own (as many as
 // the cores the process may run on leave beside the scan, at most six; none
 // on one core, where each block is counted as it is read), a block of
-// about a megabyte at a time, each piece of it marked as soon as it is
-// read, while it stands in the core's cache; the scan takes them in order
-// (CountingReader).
+// about a megabyte at a time; the scan takes them in order (CountingReader).
 #pragma once
 
 #include <condition_variable>
@@ -71,30 +69,23 @@ class BlockCounter {
   // does not take as it was read.
   BlockCounter(const ConferenceTable& table, const Calendar& calendar, bool copy)
       : table_(table), calendar_(calendar), copy_(copy) {}
-  // What Mark and Count work in, kept from block to block: sums by
-  // category and conference (all 0 between blocks) and the marks of the
-  // stops of a block's fields. An exchange adds to one category, so the
-  // sums it adds to stand together, however its conferences are ordered.
+  // What Count works in, kept from block to block: sums by category and
+  // conference (all 0 between blocks) and the marks of the stops of a
+  // block's fields. An exchange adds to one category, so the sums it adds
+  // to stand together, however its conferences are ordered.
   struct Scratch {
-    Scratch(std::int32_t conferences, std::size_t block_size)
-        : stride(static_cast<std::size_t>(conferences) + 1),
-          sums(stride * 9, 0),
-          marks(new std::uint64_t[block_size / 64 + 1]) {}
+    explicit Scratch(std::int32_t conferences)
+        : stride(static_cast<std::size_t>(conferences) + 1), sums(stride * 9, 0) {}
     std::size_t stride;  // sums of one category
     // A block holds at most a few tens of thousands of records of counts
     // up to 999: their sums fit 32 bits.
     std::vector<std::int32_t> sums;
-    // Not cleared first: memory is taken only for the bytes marked.
-    std::unique_ptr<std::uint64_t[]> marks;
+    std::vector<std::uint64_t> marks;
   };
-  // Marks the stops of `piece`, the bytes of a block from `at` (a multiple
-  // of 64) on, for Count; the answer is where the data end in the piece.
-  // Every piece of a block but its last is a multiple of 64 bytes long.
-  static std::size_t Mark(std::string_view piece, std::size_t at, Scratch& scratch);
-  // The counts of `block`, all of it marked, from its first dated record
-  // at the start of a line on, in a scratch made for blocks of its size or
-  // more. The block stands in a buffer with at least eight more bytes
-  // behind it, the first of them 0.
+  // The counts of `block` (its bytes up to the first byte 26), from its
+  // first dated record at the start of a line on, and where its data end.
+  // The block stands in a buffer with at least eight more bytes behind it,
+  // the first of them 0.
   void Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const;
 
  private:
@@ -127,7 +118,6 @@ class CountingReader : public BlockSupply {
 
   InputFile& file_;
   std::size_t block_size_;
-  std::size_t piece_size_;  // what is marked at once
   const BlockCounter counter_;
   std::int32_t conferences_;
   unsigned wanted_;  // threads still to start
