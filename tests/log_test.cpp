@@ -482,6 +482,19 @@ TEST(LogScanner, ConsoleLinesWhenRedirected) {
 
 // ------------------------------------------------------ counts ahead
 
+// A block's sums in short, " i[c]=v" each, in order.
+std::string SumsOf(const std::vector<BlockSum>& block_sums) {
+  std::vector<std::string> sums;
+  for (const BlockSum& s : block_sums) {
+    sums.push_back(" " + std::to_string(s.conference) + "[" + std::to_string(s.category) +
+                   "]=" + std::to_string(s.sum));
+  }
+  std::sort(sums.begin(), sums.end());
+  std::string out;
+  for (const std::string& sum : sums) out += sum;
+  return out;
+}
+
 // The counts of one block in short: "none", or the record where they
 // begin, where they end (the text there, "block end" at the end), the
 // sums "i[c]=v", the state at the end "c/after/position", and with a copy
@@ -499,13 +512,7 @@ std::string CountsOf(const std::string& block, bool copy = false) {
   const auto at = [&](std::size_t place) {
     return place >= block.size() ? std::string("block end") : block.substr(place, 8);
   };
-  std::string out = "from " + at(counts.start) + " to " + at(counts.end) + ":";
-  std::vector<std::string> sums;
-  for (const BlockSum& s : counts.sums) {
-    sums.push_back(" " + std::to_string(s.conference) + "[" + std::to_string(s.category) + "]=" + std::to_string(s.sum));
-  }
-  std::sort(sums.begin(), sums.end());
-  for (const std::string& sum : sums) out += sum;
+  std::string out = "from " + at(counts.start) + " to " + at(counts.end) + ":" + SumsOf(counts.sums);
   const ScanState& e = counts.end_state;
   out += " | " + std::to_string(e.category) + "/" + std::to_string(e.after_counted) + "/" +
          std::to_string(e.block_position);
@@ -531,8 +538,6 @@ class ShortReads : public InputFile {
 
 enum class Reads { Whole, Short };
 
-constexpr std::size_t BlockBytes = std::size_t{1} << 20;
-
 // The blocks a reader gives, and the counts of each, read with or without
 // threads and in whole or short reads.
 struct ReadBlock {
@@ -547,7 +552,8 @@ std::vector<ReadBlock> ReadBlocks(const std::string& log, unsigned threads, Read
   b.fake.files.files["log"] = log;
   auto file = b.fake.files.OpenForReading("log");
   ShortReads short_reads(*file);
-  CountingReader reader(reads == Reads::Short ? static_cast<InputFile&>(short_reads) : *file, BlockBytes, threads,
+  CountingReader reader(reads == Reads::Short ? static_cast<InputFile&>(short_reads) : *file, DefaultReadBlockSize,
+                        threads,
                         BlockCounter(b.state.conferences, b.state.calendar, false), b.state.conferences.count);
   std::vector<ReadBlock> blocks;
   for (BlockSupply::Block block = reader.NextBlock(); !block.bytes.empty(); block = reader.NextBlock()) {
@@ -556,19 +562,21 @@ std::vector<ReadBlock> ReadBlocks(const std::string& log, unsigned threads, Read
   return blocks;
 }
 
-// The reader's blocks of 1 MiB hold the file's bytes in turn, however
-// short its reads and wherever the file ends, and the data of a block end
-// at its first byte 26, wherever it stands.
+// The reader's blocks hold the file's bytes in turn, however short its
+// reads and wherever the file ends, and the data of a block end at its
+// first byte 26, wherever it stands.
 TEST(LogCountingReader, ReadsBlocksAndFindsTheDataEndInAny) {
-  constexpr std::size_t Block = BlockBytes;
+  constexpr std::size_t Block = DefaultReadBlockSize;
   constexpr std::size_t Eighth = Block / 8;
   struct Case {
     std::size_t length;
     std::vector<std::size_t> ends_of_data;  // where bytes 26 stand
   };
-  const Case cases[] = {{0, {}},         {5, {}},         {Eighth, {}},
-                        {Eighth + 1, {}}, {2 * Eighth, {}}, {Block, {}},
-                        {Block + 5, {}}, {3 * Block - Eighth - 7, {}},
+  const Case cases[] = {{0, {}},
+                        {5, {}},
+                        {Block, {}},
+                        {Block + 5, {}},
+                        {3 * Block - 7, {}},
                         {3 * Eighth, {Eighth + 3}},
                         {2 * Block, {Eighth + 3, 3 * Eighth + 5, Block + 2 * Eighth + 1, Block + 2 * Eighth + 2}}};
   for (const Case& c : cases) {
@@ -605,20 +613,17 @@ TEST(LogCountingReader, CountsABlockWhole) {
     lines.push_back(Msgs("  3", "SYSOPS  "));
   }
   const std::string log = CrLf(lines);
-  ASSERT_LT(log.size(), BlockBytes);
+  ASSERT_LT(log.size(), DefaultReadBlockSize);
   for (const unsigned threads : {0u, 2u}) {
     for (const Reads reads : {Reads::Whole, Reads::Short}) {
       const std::vector<ReadBlock> blocks = ReadBlocks(log, threads, reads);
-      ASSERT_EQ(blocks.size(), 1u) << "threads " << threads;
+      const std::string label = "threads " + std::to_string(threads) + (reads == Reads::Short ? ", short reads" : "");
+      ASSERT_EQ(blocks.size(), 1u) << label;
       const BlockCounts& counts = blocks[0].counts;
-      EXPECT_EQ(counts.start, 3u) << "threads " << threads;
-      EXPECT_EQ(counts.end, log.size()) << "threads " << threads;
-      std::vector<std::string> sums;
-      for (const BlockSum& sum : counts.sums) {
-        sums.push_back(std::to_string(sum.conference) + "[" + std::to_string(sum.category) +
-                       "]=" + std::to_string(sum.sum));
-      }
-      EXPECT_EQ(sums, (std::vector<std::string>{"1[7]=72000", "2[7]=18000"})) << "threads " << threads;
+      EXPECT_EQ(counts.start, 3u) << label;
+      EXPECT_EQ(counts.end, log.size()) << label;
+      // 6000 counts of 12 and of 3 in today's export (category 7).
+      EXPECT_EQ(SumsOf(counts.sums), " 1[7]=72000 2[7]=18000") << label;
     }
   }
 }

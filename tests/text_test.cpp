@@ -436,6 +436,9 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
           bytes.resize(length);
           bytes[at] = mark;
           if (length > at + 9) bytes[at + 9] = '\r';
+          // A byte 26 in the tail behind the whole words, or only in a
+          // later word, as well.
+          if (length >= 70 && at % 8 == 0) bytes[length - 4] = '\x1a';
           const std::string_view view = bytes;
           SCOPED_TRACE(::testing::Message() << "filler " << int(filler[0]) << " mark " << int(mark)
                                           << " at " << at << " length " << length);

@@ -11,6 +11,7 @@
 #include "calendar/calendar.h"
 #include "driver/program_state.h"
 #include "fakes.h"
+#include "test_support.h"
 #include "log/log_trimming.h"
 
 namespace xfersum {
@@ -215,7 +216,7 @@ TEST_F(TrimmingCopy, OpenScratchLogEmptiesAnExistingFile) {
 }
 
 // The scan takes the copy steps only when keep_days is above 0.
-TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
+TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoTrimmedLine) {
   CreateConferenceTables(state.conferences, 0);
   for (int keep_days : {0, -3}) {
     state.settings.keep_days = static_cast<std::int16_t>(keep_days);
@@ -227,9 +228,7 @@ TEST_F(TrimmingCopy, NoKeptDaysMeansNoScratchLogNoCommandsNoMessage) {
     EXPECT_EQ(files.files["C:\\NET\\TRANSFER.LOG"], "06-29-91\r\n") << "case: " << keep_days;
     EXPECT_EQ(files.files.count("C:\\NET\\SCRATCH.LOG"), 0u) << "case: " << keep_days;
     EXPECT_TRUE(commands.asked.empty()) << "case: " << keep_days;
-    EXPECT_EQ(console.out,
-              "\r\nCounting messages in C:\\NET\\TRANSFER.LOG   \r\n  Messages Out:  0   Messages In:  0 \r\n")
-        << "case: " << keep_days;
+    EXPECT_EQ(console.out, testing::ScanLines(state.settings, 0, 0)) << "case: " << keep_days;
   }
 }
 
