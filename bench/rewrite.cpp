@@ -1,17 +1,34 @@
 // Writes each named file over again with the bytes it holds, as a run
 // writes a bulletin: opened, cut to its first byte, written from its start
-// 64 KiB at a time, cut at the end of what was written, closed. What the disk alone
-// costs the six bulletins of a board, beside the run that makes them. No
-// part of the program or of the tests.
+// 64 KiB at a time, cut at the end of what was written, closed. The files
+// are read first; only their writing is timed, which is what the disk
+// alone costs the six bulletins of a board, beside the run that makes
+// them. Prints the wall time and the CPU time of the writing, in seconds,
+// and the peak resident memory in kilobytes, as bench_timed does. No part
+// of the program or of the tests.
 //   rewrite FILE...
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+namespace {
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string bytes;
     const int in = open(argv[i], O_RDONLY | O_CLOEXEC);
@@ -22,6 +39,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rewrite: cannot read %s\n", argv[i]);
       return 1;
     }
+    files.push_back(std::move(bytes));
+  }
+  const double wall = Seconds(CLOCK_MONOTONIC);
+  const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (int i = 1; i < argc; ++i) {
+    const std::string& bytes = files[static_cast<std::size_t>(i - 1)];
     const int out = open(argv[i], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (out >= 0 && bytes.size() > 1 && ftruncate(out, 1) != 0) {
       std::fprintf(stderr, "rewrite: cannot cut %s\n", argv[i]);
@@ -38,5 +61,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%.6f %.6f %ld\n", Seconds(CLOCK_MONOTONIC) - wall, Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu,
+              usage.ru_maxrss);
   return 0;
 }

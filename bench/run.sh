@@ -183,13 +183,19 @@ done
 # --- A tiny board of 3639 conferences -----------------------------------------
 board="$work/tiny"
 lay_out_board "$board" 3639
-awk -v bytes=20000 -v n=3639 -v shuffled=1 -v dates="$dates" -f "$here/make_log.awk" >"$board/transfer.log"
+# Today's exchange alone, in the window, so that every conference counts.
+today=$(echo $dates | awk '{ print $NF }')
+awk -v bytes=20000 -v n=3639 -v shuffled=1 -v dates="$today" -f "$here/make_log.awk" >"$board/transfer.log"
+sync
+"$timed" --evict "$board/transfer.log" -- true >/dev/null
 settings "$board" 0
 round=0
 while [ "$round" -lt "$rounds" ]; do
   measure "tiny" "$board" "$xfersum"
-  # The disk's share: the same six bulletins written over again.
-  measure "tinydisk" "$board" "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc
+  # The disk's share: the same six bulletins written over again, the
+  # writing alone timed (by the rewrite itself, once it has read them).
+  (cd "$board" && "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc) |
+    awk '{ printf "tinydisk %s %s %s\n", $1, $2, $3 }' >>"$work/figures.txt"
   round=$((round + 1))
 done
 summarise "tiny" "tiny log, 3639 conf: xfersum"
