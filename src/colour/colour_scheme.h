@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 
 namespace xfersum {
 
@@ -49,7 +48,6 @@ enum ColourSlot : int {
 // The colour file holds two words for each slot, foreground and
 // background, one record a line.
 inline constexpr int ColourFileFields = 2 * GraphOutBar;
-
 
 struct ColourScheme {
   std::array<std::string, 33> slots;  // 1..32; [0] unused

@@ -189,7 +189,11 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
-  unsigned added = 0;  // a bit for each category added to, or about to be
+  // A bit for each category added to, or about to be: set for bit 0 by the
+  // head, and for an exchange's category at its dated record, which every
+  // record counted in the exchange follows (ScanRecord counts no record
+  // before one).
+  unsigned added = 0;
   const auto clear = [&] {
     std::fill(sums, sums + 9 * stride, 0);
     added = 0;

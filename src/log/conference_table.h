@@ -65,8 +65,9 @@ class ConferenceNameIndex {
   // By conference, 0 to count + 1: its name, or NoName where it is not
   // eight bytes long and at 0 and count + 1.
   std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(2, NoName);
-  // No field holds a byte 26 (the data end before one).
-  static constexpr std::uint64_t NoName = 0x1A1A1A1A1A1A1A1Aull;
+  // Eight bytes 26 (EndOfData of text/byte_search.h): no field holds one,
+  // as the data end before it.
+  static constexpr std::uint64_t NoName = 0x0101010101010101ull * 26;
 };
 
 struct ConferenceTable {

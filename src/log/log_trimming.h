@@ -170,8 +170,9 @@ void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 // 55 and a directory of that name 75, nothing removed; anything else under
 // the name (a file, a link) is removed first, never followed.
 void OpenScratchLog(const LogTrimming& state);
-// For a dated record while not copying: starts the copy when the record's
-// day lies within the kept days, so that the record is the first one of it.
+// For a dated record: unless the copy has begun, starts it when the
+// record's day lies within the kept days, so that the record is the first
+// one of it.
 void CopyStartTest(const LogTrimming& state, const LogRecord& record);
 // For every record, a counted one before it is counted: copies it when
 // copying.

@@ -1,6 +1,6 @@
 // The byte searches made over the records of a file: where an unquoted
-// field stops, how many blanks lead it, where a given byte is, a word of
-// eight bytes at a time; and the marks of a whole block, for the counting
+// field stops and how many blanks lead it, a word of eight bytes at a
+// time; where a given byte is; and the marks of a whole block, for the counting
 // of a long log, at 32 bytes a step with AVX2, 16 with SSE2 (every x86-64)
 // and a byte at a time elsewhere. Every form of the marks gives the same
 // answers; each is kept callable so that tests compare them.

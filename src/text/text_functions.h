@@ -12,8 +12,8 @@ namespace xfersum {
 inline constexpr std::size_t MaxTextLength = 32767;
 
 std::string Spaces(std::int64_t n);
-// Appends n bytes of the low byte of `code` to `out`; n beyond the longest
-// text is error 5 as well.
+// Appends n bytes of the low byte of `code` to `out`; a negative n, or one
+// beyond the longest text, is error 5.
 void AppendRepeated(std::string& out, std::int64_t n, int code);
 // "-" or a blank, then the digits: 5 -> " 5", -5 -> "-5".
 std::string NumberText(std::int64_t value);

@@ -192,18 +192,17 @@ struct NumberRoom {
 
 // The fixed form, as FixedForm writes it, of a value of `units` units of
 // its last decimal (d decimals, none when d < 0; a "-" before it when
-// `negative`) in a field of p positions, after room.blanks blanks; empty
-// when its sign and integer digits need more than p positions, or the
-// field more room than there is.
+// `negative`) in a field of p positions, with room.blanks set to the
+// blanks before it; empty when its sign and integer digits need more than
+// p positions.
 std::string_view FittingForm(bool negative, std::uint64_t units, int p, int d, NumberRoom& room) {
   std::uint64_t unit = 1;
   for (int i = 0; i < d; ++i) unit *= 10;
   char* at = room.fitting;
   if (negative) *at++ = '-';
-  char* const end = std::end(room.fitting) - 1;
-  at = std::to_chars(at, end, units / unit).ptr;
+  at = std::to_chars(at, std::end(room.fitting), units / unit).ptr;
   const int needed = static_cast<int>(at - room.fitting);
-  if (needed > p || p + (d >= 0 ? 1 + d : 0) > static_cast<int>(sizeof room.fitting)) return {};
+  if (needed > p || needed + (d >= 0 ? 1 + d : 0) > static_cast<int>(sizeof room.fitting)) return {};
   room.blanks = static_cast<std::size_t>(p - needed);
   if (d >= 0) {
     *at = '.';
@@ -222,7 +221,6 @@ std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& roo
   if (const auto fitting = d == -1 ? FittingForm(value < 0, magnitude, p, d, room) : ""; !fitting.empty()) {
     return fitting;
   }
-  room.blanks = 0;
   return room.other = LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
@@ -243,7 +241,6 @@ std::string_view LayOutReal(float value, int p, int d, NumberRoom& room) {
     const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
     if (const auto fitting = FittingForm(false, units, p, d, room); !fitting.empty()) return fitting;
   }
-  room.blanks = 0;
   return room.other = LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 
