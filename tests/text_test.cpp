@@ -202,6 +202,30 @@ TEST_F(WriterFixture, NumberItemsCarryBlanks) {
   EXPECT_EQ(console.out, "Counting conferences      12  Found\r\n-5  0  32767  40000 \r\n");
 }
 
+// A row of integers is a run of items, as if put one by one: on the
+// console an untemplated item follows the fitting rule, a templated one is
+// written where the cursor stands; on a file a templated row goes in at
+// once.
+TEST_F(WriterFixture, IntegerRowsAreItems) {
+  const std::int32_t row[] = {-5, 0, 12};
+  writer.BeginStatement();
+  writer.PutText(std::string(72, '.'), ItemEnd::KeepLine);
+  writer.PutIntegers(row, ItemEnd::EndLine);
+  writer.BeginStatement();
+  writer.PutText(std::string(74, '.'), ItemEnd::KeepLine);
+  writer.SetTemplate("<##>");
+  writer.PutIntegers(row, ItemEnd::EndLine);
+  EXPECT_EQ(console.out, std::string(72, '.') + "-5  0 \r\n 12 \r\n" + std::string(74, '.') +
+                             "<-5>< 0><12>\r\n");
+  writer.OpenForWriting("f", 1);
+  writer.BeginStatement(1);
+  writer.SetTemplate("| ## ## |");
+  writer.PutIntegers(std::span(row, 2), ItemEnd::KeepLine);
+  writer.PutIntegers(std::span(row + 2, 1), ItemEnd::EndLine);
+  writer.CloseChannel(1);
+  EXPECT_EQ(files.files["f"], "| -5  0 || 12 \r\n");
+}
+
 TEST_F(WriterFixture, FileStatementsAndBuffering) {
   writer.OpenForWriting("f", 1);
   writer.BeginStatement(1);

@@ -365,6 +365,48 @@ TEST(TemplateCursor, RaisesTemplateErrors) {
   }
 }
 
+// A row of integers in one call gives the bytes of one call per item: the
+// whole template at once where every value fits a field without a point,
+// item by item otherwise, from wherever the cursor stands. An item that
+// fails leaves the items before it appended and its field pending.
+TEST(TemplateCursor, IntegerRowsAsItemByItem) {
+  struct Case {
+    const char* name;
+    std::string tpl;
+    std::vector<std::int64_t> before;  // items put one at a time first
+    std::vector<std::int32_t> row;
+    std::string expected;  // of the row
+    int error;
+    std::int64_t after;  // an item put once the row is done
+    std::string after_expected;
+  };
+  const Case cases[] = {
+      {"a row of four", "|  #### ####  | #### ####  |", {}, {3, 12, 0, 5},
+       "|     3   12  |    0    5  |", 0, 7, "|     7 "},
+      {"signs and the widest fitting", "| ####  #### ", {}, {-999, 9999}, "| -999  9999 ", 0, 1, "|    1  "},
+      {"a value too wide", "| ####  #### ", {}, {10000, -5}, "| %10000    -5 ", 0, 1, "|    1  "},
+      {"a field with a point", "## ##.#", {}, {1, 2}, " 1  2.0", 0, 3, " 3 "},
+      {"fewer values than fields", "A## B## C", {}, {1}, "A 1 B", 0, 2, " 2 C"},
+      {"more values than fields", "<##>", {}, {1, 2}, "< 1>< 2>", 0, 3, "< 3>"},
+      {"from the middle of the template", "A## B## C", {7}, {1, 2}, " 1 CA 2 B", 0, 3, " 3 C"},
+      {"a string field among them", "## \\  \\", {}, {1, 2}, " 1 ", 13, 0, ""},
+      {"a field of 25 positions", "| " + std::string(25, '#'), {}, {1}, "", 5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TemplateCursor cursor;
+    cursor.Start(c.tpl);
+    std::string out;
+    for (const std::int64_t value : c.before) cursor.PutInteger(value, out);
+    out.clear();
+    EXPECT_EQ(ErrorNumber([&] { cursor.PutIntegers(c.row, out); }), c.error) << "case: " << c.name;
+    EXPECT_EQ(out, c.expected) << "case: " << c.name;
+    if (c.error != 0) continue;
+    out.clear();
+    cursor.PutInteger(c.after, out);
+    EXPECT_EQ(out, c.after_expected) << "case: " << c.name;
+  }
+}
+
 TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
   TemplateCursor cursor;
   cursor.Start("[\\  \\] ####");

@@ -36,9 +36,7 @@ void WriteNumbers(FormattedWriter& w, const std::string& tpl,
                   std::span<const std::int32_t> items, ItemEnd end) {
   w.BeginStatement(BulletinChannel);
   w.SetTemplate(tpl);
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    w.PutInteger(items[k], k + 1 == items.size() ? end : ItemEnd::KeepLine);
-  }
+  w.PutIntegers(items, end);
   if (end == ItemEnd::KeepLine) w.EndStatement();
 }
 

@@ -46,6 +46,18 @@ void FormattedWriter::PutInteger(std::int64_t value, ItemEnd end) {
   Finish(end);
 }
 
+void FormattedWriter::PutIntegers(std::span<const std::int32_t> values, ItemEnd end) {
+  if (templated_ && destination_ != ConsoleDestination && !values.empty()) {
+    template_.PutIntegers(values, channels_.Buffer(destination_));
+    channels_.Appended(destination_);
+    Finish(end);
+    return;
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    PutInteger(values[k], k + 1 == values.size() ? end : ItemEnd::KeepLine);
+  }
+}
+
 void FormattedWriter::PutReal(float value, ItemEnd end) {
   // Reals are written only through a template; without one the writer has
   // no layout for them.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ class FormattedWriter {
   void PutText(std::string_view text, ItemEnd end);
   void PutInteger(std::int64_t value, ItemEnd end);
   void PutReal(float value, ItemEnd end);
+  // Items of this statement, each with KeepLine but the last, which has
+  // `end`; a templated row of a file is laid out at once.
+  void PutIntegers(std::span<const std::int32_t> values, ItemEnd end);
   void EndStatement();
 
   // One-statement shorthands.

@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "base/run_error.h"
 
@@ -181,81 +179,70 @@ std::string LayoutNumeric(const Decimal& exact, int p, int d, TooWide too_wide) 
   return "%" + (excess <= 4 || too_wide == TooWide::AllDigits ? FixedForm(rounded, p, d) : ExponentForm(exact));
 }
 
-// A laid-out number: `blanks` blanks, then `text`. The usual case, a
-// value that fits its field, is laid out in `fitting`; any other in
-// `other`, its blanks in the text.
-struct NumberRoom {
-  char fitting[32];
-  std::string other;
-  std::size_t blanks = 0;
-};
+// The bytes a field of p positions and d decimals (d < 0: no point) takes.
+std::size_t FieldWidth(int p, int d) { return static_cast<std::size_t>(p + (d >= 0 ? 1 + d : 0)); }
 
-// The fixed form, as FixedForm writes it, of a value of `units` units of
-// its last decimal (d decimals, none when d < 0; a "-" before it when
-// `negative`) in a field of p positions, with room.blanks set to the
-// blanks before it; empty when its sign and integer digits need more than
-// p positions.
-std::string_view FittingForm(bool negative, std::uint64_t units, int p, int d, NumberRoom& room) {
-  std::uint64_t unit = 1;
-  for (int i = 0; i < d; ++i) unit *= 10;
-  char* at = room.fitting;
-  if (negative) *at++ = '-';
-  at = std::to_chars(at, std::end(room.fitting), units / unit).ptr;
-  const int needed = static_cast<int>(at - room.fitting);
-  if (needed > p || needed + (d >= 0 ? 1 + d : 0) > static_cast<int>(sizeof room.fitting)) return {};
-  room.blanks = static_cast<std::size_t>(p - needed);
-  if (d >= 0) {
-    *at = '.';
-    std::uint64_t fraction = units % unit;
-    for (int i = d; i >= 1; --i, fraction /= 10) at[i] = static_cast<char>('0' + fraction % 10);
-    at += 1 + d;
+// Writes a value of `units` units of its last decimal into the field at
+// `at` as FixedForm lays it out, when it fits: blanks, a "-" when
+// `negative`, the integer digits (0 for none), then the point and the
+// decimals. False, the bytes undefined, when the sign and the integer
+// digits need more than p positions.
+bool FillFixed(char* at, int p, int d, bool negative, std::uint64_t units) {
+  char* c = at + FieldWidth(p, d);
+  for (int i = 0; i < d; ++i, units /= 10) *--c = static_cast<char>('0' + units % 10);
+  if (d >= 0) *--c = '.';
+  do {
+    if (c == at) return false;
+    *--c = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (negative) {
+    if (c == at) return false;
+    *--c = '-';
   }
-  return std::string_view(room.fitting, static_cast<std::size_t>(at - room.fitting));
+  std::memset(at, ' ', static_cast<std::size_t>(c - at));
+  return true;
 }
 
-std::string_view LayOutInteger(std::int64_t value, int p, int d, NumberRoom& room) {
-  // The usual case, a field without a point that the value fits (a
-  // bulletin lays out a few of these per conference).
+// The usual integer, one that fits a field without a point (a bulletin
+// lays out a few of these per conference), written into the field at
+// `at`; false for any other.
+bool FillInteger(char* at, int p, int d, std::int64_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
-  const std::uint64_t magnitude = value < 0 ? 0 - bits : bits;
-  if (const auto fitting = d == -1 ? FittingForm(value < 0, magnitude, p, d, room) : ""; !fitting.empty()) {
-    return fitting;
-  }
-  return room.other = LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
+  return d == -1 && FillFixed(at, p, d, value < 0, value < 0 ? 0 - bits : bits);
 }
 
-std::string_view LayOutReal(float value, int p, int d, NumberRoom& room) {
-  // The usual case, a value from 0 up to 2^23 with a few decimals that fits
-  // its field (the graph's percentages): the value is m / 2^k, so the
-  // rounded value in units of the last decimal is (m * 10^d + 2^(k-1)) /
-  // 2^k, rounded down, in integers (m * 10^d stays below 2^54).
+// The usual real, a value from 0 up to 2^23 with a few decimals that fits
+// its field (the graph's percentages), written into the field at `at`;
+// false for any other. The value is m / 2^k, so the rounded value in units
+// of the last decimal is (m * 10^d + 2^(k-1)) / 2^k, rounded down, in
+// integers (m * 10^d stays below 2^54).
+bool FillReal(char* at, int p, int d, float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
   const int k = 150 - biased_exponent;
   constexpr int MaxQuickDecimals = 9;
-  if (d >= -1 && d <= MaxQuickDecimals && (bits >> 31) == 0 &&
-      (bits == 0 || (biased_exponent != 0 && k >= 1 && k <= 60))) {
-    std::uint64_t unit = 1;
-    for (int i = 0; i < d; ++i) unit *= 10;
-    const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
-    const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
-    if (const auto fitting = FittingForm(false, units, p, d, room); !fitting.empty()) return fitting;
+  if (d < -1 || d > MaxQuickDecimals || (bits >> 31) != 0 ||
+      (bits != 0 && (biased_exponent == 0 || k < 1 || k > 60))) {
+    return false;
   }
-  return room.other = LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
+  std::uint64_t unit = 1;
+  for (int i = 0; i < d; ++i) unit *= 10;
+  const std::uint64_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
+  const std::uint64_t units = bits == 0 ? 0 : (mantissa * unit + (std::uint64_t{1} << (k - 1))) >> k;
+  return FillFixed(at, p, d, false, units);
 }
 
 }  // namespace
 
 std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
-  NumberRoom room;
-  const std::string_view text = LayOutInteger(value, p, d, room);
-  return std::string(room.blanks, ' ') + std::string(text);
+  if (std::string out(FieldWidth(p, d), ' '); FillInteger(out.data(), p, d, value)) return out;
+  return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
 std::string LayoutNumericReal(float value, int p, int d) {
-  NumberRoom room;
-  const std::string_view text = LayOutReal(value, p, d, room);
-  return std::string(room.blanks, ' ') + std::string(text);
+  if (std::string out(FieldWidth(p, d), ' '); FillReal(out.data(), p, d, value)) return out;
+  return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 
 void TemplateCursor::Start(std::string_view tpl) {
@@ -320,23 +307,41 @@ const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   return field;
 }
 
-void TemplateCursor::Write(std::size_t before, std::string_view item, std::size_t after, std::string& out) {
+TemplateCursor::Around TemplateCursor::AroundPending() const {
   const Parsed& parsed = kept_[current_];
   const Field& field = parsed.fields[next_];
-  const char* const text = parsed.text.data();
-  const std::size_t lead = next_ == 0 ? field.start : 0;
-  const std::size_t end = field.start + field.length;
   const std::size_t next = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
-  const std::size_t tail = (next != 0 ? parsed.fields[next].start : parsed.text.size()) - end;
+  return {next_ == 0 ? 0 : field.start, field.start, field.start + field.length,
+          next != 0 ? parsed.fields[next].start : parsed.text.size(), next};
+}
+
+void TemplateCursor::Write(std::size_t before, std::string_view item, std::size_t after, std::string& out) {
+  const Around a = AroundPending();
+  const char* const text = kept_[current_].text.data();
+  const std::size_t lead = a.field - a.from;
+  const std::size_t tail = a.to - a.field_end;
   // `out` grows once, by blanks: those around the item are in place. The
   // next field is pending once nothing can fail.
   const std::size_t at = out.size();
   out.append(lead + before + item.size() + after + tail, ' ');
-  next_ = next;
+  next_ = a.next;
   char* p = out.data() + at;
-  std::memcpy(p, text + field.start - lead, lead);
+  std::memcpy(p, text + a.from, lead);
   std::memcpy(p + lead + before, item.data(), item.size());
-  std::memcpy(p + lead + before + item.size() + after, text + end, tail);
+  std::memcpy(p + lead + before + item.size() + after, text + a.field_end, tail);
+}
+
+template <typename Fill>
+bool TemplateCursor::WriteInPlace(std::string& out, Fill fill) {
+  const Around a = AroundPending();
+  const std::size_t at = out.size();
+  out.append(kept_[current_].text, a.from, a.to - a.from);
+  if (!fill(out.data() + at + (a.field - a.from))) {
+    out.resize(at);
+    return false;
+  }
+  next_ = a.next;
+  return true;
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {
@@ -346,17 +351,33 @@ void TemplateCursor::PutText(std::string_view text, std::string& out) {
 }
 
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
-  const Field& field = Pending(Field::Kind::Numeric);
-  NumberRoom room;
-  const std::string_view text = LayOutInteger(value, field.positions, field.decimals, room);
-  Write(room.blanks, text, 0, out);
+  const Field& f = Pending(Field::Kind::Numeric);
+  if (WriteInPlace(out, [&](char* at) { return FillInteger(at, f.positions, f.decimals, value); })) return;
+  Write(0, LayoutNumeric(FromInteger(value), f.positions, f.decimals, TooWide::AllDigits), 0, out);
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
-  const Field& field = Pending(Field::Kind::Numeric);
-  NumberRoom room;
-  const std::string_view text = LayOutReal(value, field.positions, field.decimals, room);
-  Write(room.blanks, text, 0, out);
+  const Field& f = Pending(Field::Kind::Numeric);
+  if (WriteInPlace(out, [&](char* at) { return FillReal(at, f.positions, f.decimals, value); })) return;
+  Write(0, LayoutNumeric(FromReal(value), f.positions, f.decimals, TooWide::ExponentForm), 0, out);
+}
+
+void TemplateCursor::PutIntegers(std::span<const std::int32_t> values, std::string& out) {
+  if (current_ != KeptTemplates && next_ == 0 && kept_[current_].fields.size() == values.size() &&
+      !values.empty()) {
+    const Parsed& parsed = kept_[current_];
+    const std::size_t at = out.size();
+    out.append(parsed.text);
+    bool laid_out = true;
+    for (std::size_t k = 0; k < values.size() && laid_out; ++k) {
+      const Field& f = parsed.fields[k];
+      laid_out = f.kind == Field::Kind::Numeric && f.length <= MaxNumericFieldLength &&
+                 FillInteger(out.data() + at + f.start, f.positions, f.decimals, values[k]);
+    }
+    if (laid_out) return;
+    out.resize(at);
+  }
+  for (const std::int32_t value : values) PutInteger(value, out);
 }
 
 }  // namespace xfersum

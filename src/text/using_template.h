@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ class TemplateCursor {
   void PutText(std::string_view text, std::string& out);  // StringField, else error 13
   void PutInteger(std::int64_t value, std::string& out);  // NumericField, else error 13
   void PutReal(float value, std::string& out);            // NumericField, else error 13
+  // One integer per item, as PutInteger for each in turn. A whole row of
+  // a template of numeric fields without a point, set from its beginning,
+  // is laid out at once when every value fits its field: the template
+  // with the numbers written over their fields.
+  void PutIntegers(std::span<const std::int32_t> values, std::string& out);
 
  private:
   struct Field {
@@ -62,6 +68,24 @@ class TemplateCursor {
   // and the literal text behind the field; then makes the next field
   // pending.
   void Write(std::size_t before, std::string_view item, std::size_t after, std::string& out);
+  // The same for an item that fills the field exactly, laid out by `fill`
+  // over the field's bytes in `out`; false, with nothing appended, when
+  // fill(at) gives false.
+  template <typename Fill>
+  bool WriteInPlace(std::string& out, Fill fill);
+  // Where the bytes that go with the pending field's item stand in the
+  // template: from `from` (the template's start for its first field, else
+  // the field's) to `to` (the next field's start, or the template's end),
+  // the field itself from `field` to field_end; `next` is the field
+  // pending after it.
+  struct Around {
+    std::size_t from;
+    std::size_t field;
+    std::size_t field_end;
+    std::size_t to;
+    std::size_t next;
+  };
+  Around AroundPending() const;
 
   // A template and its fields, in the order they stand. The last few
   // templates set are kept: a bulletin row takes turns with three.
