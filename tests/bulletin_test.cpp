@@ -308,6 +308,14 @@ TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
       EXPECT_EQ(e.number(), error::IllegalFunctionCall);
     }
     EXPECT_EQ(b.fake.console.out, std::string("\r\n") + "Printing Usage Graphs          ");
+    // The stop report writes out what the channel holds: the page up to
+    // B's OUT percentage, the bar that could not be drawn left out.
+    b.state.channels.CloseAllQuietly();
+    const std::string whole = ExpectedGraphAnsi(
+        {Blanks(34), "Example BBS", {{"A", "  0.0% ", 0, "100.5% ", 57, 57}, {"B", "  0.0% ", 0, " -0.5% ", 0, 0}}},
+        SlotMarker);
+    const std::string row_start = SlotMarker(31) + "           Out " + SlotMarker(25) + " -0.5% ";
+    EXPECT_EQ(b.File("GRAPH.ANS"), whole.substr(0, whole.rfind(row_start) + row_start.size()));
   }
 }
 

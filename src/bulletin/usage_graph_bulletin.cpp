@@ -5,12 +5,12 @@
 #include "bulletin/usage_graph_bulletin.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/text_functions.h"
+#include "text/using_template.h"
 
 namespace xfersum {
 namespace {
@@ -91,31 +91,48 @@ std::vector<GraphRow> ComputeRows(const ConferenceTable& table, const TrafficTot
   return rows;
 }
 
-// A write that continues the line: its texts, each with KeepLine, then
-// EndStatement.
-void KeepText(FormattedWriter& w, std::initializer_list<std::string_view> texts) {
+// The bytes of a graph line before its bar, written as a statement that
+// continues the line, so that a bar that cannot be drawn stops the run
+// with them written.
+void KeepText(FormattedWriter& w, std::string_view text) {
   w.BeginStatement(BulletinChannel);
-  for (const std::string_view text : texts) w.PutText(text, ItemEnd::KeepLine);
+  w.PutText(text, ItemEnd::KeepLine);
   w.EndStatement();
 }
 
-// A percentage through its template, continuing the line.
-void KeepPercent(FormattedWriter& w, const std::string& tpl, float percent) {
-  w.BeginStatement(BulletinChannel);
-  w.SetTemplate(tpl);
-  w.PutReal(percent, ItemEnd::KeepLine);
-  w.EndStatement();
-}
+// A line of a conference's graph: its label, its percentage and a bar of
+// `length` bytes `code`.
+struct BarLine {
+  std::string_view label;
+  float percent;
+  std::int64_t length;
+  int code;
+};
+// How an ANSI bar is painted: in its colour, padded with blanks to the bar
+// area's width, then reset.
+struct AnsiBar {
+  std::string_view colour;
+  std::string_view reset;
+};
 
-// An ANSI bar, laid out in `line`: the bar in its colour, padded to the
-// bar area's width. A negative length fails as in AppendRepeated (error 5).
-const std::string& AnsiBar(const BulletinSetup& setup, ColourSlot colour, std::int64_t length,
-                           std::string& line) {
-  line.assign(setup.colours[colour]);
-  AppendRepeated(line, length, FullBlock);
-  AppendRepeated(line, BarWidth - length, ' ');
-  line += setup.strings.AnsiReset;
-  return line;
+// Writes a graph line after what `line` holds, the percentage laid out by
+// `percent`, and leaves `line` empty. A negative length fails as in
+// AppendRepeated (error 5), as does, in an ANSI bar, one longer than the
+// bar area.
+void WriteBarLine(FormattedWriter& w, TemplateCursor& percent, const BarLine& b,
+                  const AnsiBar* ansi, std::string& line) {
+  line.append(b.label);
+  percent.PutReal(b.percent, line);
+  KeepText(w, line);
+  line.clear();
+  if (ansi != nullptr) line.append(ansi->colour);
+  AppendRepeated(line, b.length, b.code);
+  if (ansi != nullptr) {
+    AppendRepeated(line, BarWidth - b.length, ' ');
+    line.append(ansi->reset);
+  }
+  BulletinLine(w, line);
+  line.clear();
 }
 
 void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const ConferenceTable& table,
@@ -125,12 +142,15 @@ void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const Confer
   const std::string coloured_top_rule = c[GraphTopRule] + s.SummaryTemplates[1];
   const std::string coloured_rule = c[GraphRule] + s.SummaryTemplates[3];
   const std::string coloured_title = c[GraphTitle] + s.GraphTitleLine;
-  const std::string coloured_percent = c[GraphPercent] + s.PercentTemplate;
   const std::string& board = setup.settings.board_name;
   const std::string& board_pad = setup.board_name_pad;
   const std::string in_label = c[GraphInLabel] + " In  ";
   const std::string out_label = c[GraphOutLabel] + "           Out ";
-  std::string bar;
+  const AnsiBar in_bar{c[GraphInBar], s.AnsiReset};
+  const AnsiBar out_bar{c[GraphOutBar], s.AnsiReset};
+  TemplateCursor percent;
+  percent.Start(c[GraphPercent] + s.PercentTemplate);
+  std::string line;
 
   BulletinLine(w, s.AnsiClearScreen);
   BulletinLine(w, coloured_top_rule + s.AnsiReset);
@@ -141,14 +161,10 @@ void WriteAnsiLines(FormattedWriter& w, const BulletinSetup& setup, const Confer
   BulletinLine(w, c[GraphConferenceHeader] + "Conference " + Spaces(68) + s.AnsiReset);
   for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
-    KeepText(w, {c[GraphConferenceName], table.names[i], "  "});
-    KeepText(w, {in_label});
-    KeepPercent(w, coloured_percent, row.in_percent);
-    BulletinLine(w, AnsiBar(setup, GraphInBar, row.in_bar, bar));
-
-    KeepText(w, {out_label});
-    KeepPercent(w, coloured_percent, row.out_percent);
-    BulletinLine(w, AnsiBar(setup, GraphOutBar, row.out_bar_ansi, bar));
+    line.append(c[GraphConferenceName]).append(table.names[i]).append("  ");
+    WriteBarLine(w, percent, {in_label, row.in_percent, row.in_bar, FullBlock}, &in_bar, line);
+    WriteBarLine(w, percent, {out_label, row.out_percent, row.out_bar_ansi, FullBlock}, &out_bar,
+                 line);
   }
   BulletinLine(w, s.AnsiReset);
 }
@@ -161,21 +177,15 @@ void WritePlainLines(FormattedWriter& w, const BulletinSetup& setup, const Confe
   BulletinLine(w, setup.board_name_pad + setup.settings.board_name);
   BulletinLine(w, s.SummaryTemplates[3]);
   BulletinLine(w, "Conference ");
-  std::string bar;
+  TemplateCursor percent;
+  percent.Start(s.PercentTemplate);
+  std::string line;
   for (std::int32_t i = 1; i <= table.count; ++i) {
     const GraphRow& row = rows[i];
-    KeepText(w, {table.names[i], "  "});
-    KeepText(w, {" In  "});
-    KeepPercent(w, s.PercentTemplate, row.in_percent);
-    bar.clear();
-    AppendRepeated(bar, row.in_bar, LightShade);
-    BulletinLine(w, bar);
-
-    KeepText(w, {"           Out "});
-    KeepPercent(w, s.PercentTemplate, row.out_percent);
-    bar.clear();
-    AppendRepeated(bar, row.out_bar_plain, FullBlock);
-    BulletinLine(w, bar);
+    line.append(table.names[i]).append("  ");
+    WriteBarLine(w, percent, {" In  ", row.in_percent, row.in_bar, LightShade}, nullptr, line);
+    WriteBarLine(w, percent, {"           Out ", row.out_percent, row.out_bar_plain, FullBlock},
+                 nullptr, line);
   }
 }
 
