@@ -319,6 +319,47 @@ TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
   }
 }
 
+// An IN bar that cannot be drawn stops the run after the line's start, the
+// conference's name among it, in either version: B's IN total of -10
+// against the busiest 200 is a bar of round(-570 / 200) = -3, and -10 of
+// the 190 received is -5.263...%.
+TEST(UsageGraphBulletin, AnInBarThatCannotBeDrawnStopsAfterTheLineStart) {
+  // The page as it would be with B's IN bar empty, cut after B's IN
+  // percentage.
+  const GraphPage page{Blanks(34),
+                       "Example BBS",
+                       {{"A", "105.3% ", 57, "  0.0% ", 0, 0}, {"B", " -5.3% ", 0, "  0.0% ", 0, 0}}};
+  const auto cut = [](const std::string& whole, const std::string& line_start) {
+    return whole.substr(0, whole.find(line_start) + line_start.size());
+  };
+  struct Case {
+    const char* name;
+    bool plain_only;
+    const char* file;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ANSI", false, "GRAPH.ANS",
+       cut(ExpectedGraphAnsi(page, SlotMarker),
+           SlotMarker(28) + "B  " + SlotMarker(29) + " In  " + SlotMarker(25) + " -5.3% ")},
+      {"plain", true, "GRAPH.ASC", cut(ExpectedGraphPlain(page), "B   In   -5.3% ")},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.AddTotals("A", 0, 200);
+    b.AddTotals("B", 0, -10);
+    if (c.plain_only) b.state.settings.graph_ansi_file = "nul";
+    try {
+      UsageGraphBulletinStep(b.state);
+      ADD_FAILURE() << "no error, case: " << c.name;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), error::IllegalFunctionCall) << "case: " << c.name;
+    }
+    b.state.channels.CloseAllQuietly();  // as the stop report does
+    EXPECT_EQ(b.File(c.file), c.expected) << "case: " << c.name;
+  }
+}
+
 // ---- The skip test, for all three bulletins ----
 
 TEST(Bulletins, FileNamesBeginningWithNulAreLeftOut) {

@@ -378,7 +378,7 @@ TEST(TemplateCursor, IntegerRowsAsItemByItem) {
     std::string expected;  // of the row
     int error;
     std::int64_t after;  // an item put once the row is done
-    std::string after_expected;
+    std::string after_expected;  // after a failed row: a text put instead
   };
   const Case cases[] = {
       {"a row of four", "|  #### ####  | #### ####  |", {}, {3, 12, 0, 5},
@@ -389,7 +389,7 @@ TEST(TemplateCursor, IntegerRowsAsItemByItem) {
       {"fewer values than fields", "A## B## C", {}, {1}, "A 1 B", 0, 2, " 2 C"},
       {"more values than fields", "<##>", {}, {1, 2}, "< 1>< 2>", 0, 3, "< 3>"},
       {"from the middle of the template", "A## B## C", {7}, {1, 2}, " 1 CA 2 B", 0, 3, " 3 C"},
-      {"a string field among them", "## \\  \\", {}, {1, 2}, " 1 ", 13, 0, ""},
+      {"a string field among them", "## \\  \\", {}, {1, 2}, " 1 ", 13, 0, "ab  "},
       {"a field of 25 positions", "| " + std::string(25, '#'), {}, {1}, "", 5, 0, ""},
   };
   for (const Case& c : cases) {
@@ -397,12 +397,15 @@ TEST(TemplateCursor, IntegerRowsAsItemByItem) {
     cursor.Start(c.tpl);
     std::string out;
     for (const std::int64_t value : c.before) cursor.PutInteger(value, out);
-    out.clear();
+    out = "held";  // what the output held before the row
     EXPECT_EQ(ErrorNumber([&] { cursor.PutIntegers(c.row, out); }), c.error) << "case: " << c.name;
-    EXPECT_EQ(out, c.expected) << "case: " << c.name;
-    if (c.error != 0) continue;
+    EXPECT_EQ(out, "held" + c.expected) << "case: " << c.name;
     out.clear();
-    cursor.PutInteger(c.after, out);
+    if (c.error == 0) {
+      cursor.PutInteger(c.after, out);
+    } else if (!c.after_expected.empty()) {
+      cursor.PutText("ab", out);
+    }
     EXPECT_EQ(out, c.after_expected) << "case: " << c.name;
   }
 }

@@ -118,7 +118,7 @@ struct AnsiBar {
 // Writes a graph line after what `line` holds, the percentage laid out by
 // `percent`, and leaves `line` empty. A negative length fails as in
 // AppendRepeated (error 5), as does, in an ANSI bar, one longer than the
-// bar area.
+// bar area; the line's start is written then, its bar not.
 void WriteBarLine(FormattedWriter& w, TemplateCursor& percent, const BarLine& b,
                   const AnsiBar* ansi, std::string& line) {
   line.append(b.label);

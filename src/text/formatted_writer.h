@@ -42,7 +42,8 @@ class FormattedWriter {
   void PutInteger(std::int64_t value, ItemEnd end);
   void PutReal(float value, ItemEnd end);
   // Items of this statement, each with KeepLine but the last, which has
-  // `end`; a templated row of a file is laid out at once.
+  // `end` (no values: nothing, not even a line end); a templated row of a
+  // file is laid out at once.
   void PutIntegers(std::span<const std::int32_t> values, ItemEnd end);
   void EndStatement();
 

@@ -186,7 +186,8 @@ std::size_t FieldWidth(int p, int d) { return static_cast<std::size_t>(p + (d >=
 // `at` as FixedForm lays it out, when it fits: blanks, a "-" when
 // `negative`, the integer digits (0 for none), then the point and the
 // decimals. False, the bytes undefined, when the sign and the integer
-// digits need more than p positions.
+// digits (the 0 among them) need more than p positions, where FixedForm
+// may leave the 0 out.
 bool FillFixed(char* at, int p, int d, bool negative, std::uint64_t units) {
   char* c = at + FieldWidth(p, d);
   for (int i = 0; i < d; ++i, units /= 10) *--c = static_cast<char>('0' + units % 10);
@@ -212,7 +213,7 @@ bool FillInteger(char* at, int p, int d, std::int64_t value) {
   return d == -1 && FillFixed(at, p, d, value < 0, value < 0 ? 0 - bits : bits);
 }
 
-// The usual real, a value from 0 up to 2^23 with a few decimals that fits
+// The usual real, a value from 0 to below 2^23 with a few decimals that fits
 // its field (the graph's percentages), written into the field at `at`;
 // false for any other. The value is m / 2^k, so the rounded value in units
 // of the last decimal is (m * 10^d + 2^(k-1)) / 2^k, rounded down, in
@@ -236,12 +237,14 @@ bool FillReal(char* at, int p, int d, float value) {
 }  // namespace
 
 std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
-  if (std::string out(FieldWidth(p, d), ' '); FillInteger(out.data(), p, d, value)) return out;
+  std::string out(p < 0 ? 0 : FieldWidth(p, d), ' ');
+  if (p >= 0 && FillInteger(out.data(), p, d, value)) return out;
   return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
 std::string LayoutNumericReal(float value, int p, int d) {
-  if (std::string out(FieldWidth(p, d), ' '); FillReal(out.data(), p, d, value)) return out;
+  std::string out(p < 0 ? 0 : FieldWidth(p, d), ' ');
+  if (p >= 0 && FillReal(out.data(), p, d, value)) return out;
   return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 

@@ -43,10 +43,11 @@ class TemplateCursor {
   void PutText(std::string_view text, std::string& out);  // StringField, else error 13
   void PutInteger(std::int64_t value, std::string& out);  // NumericField, else error 13
   void PutReal(float value, std::string& out);            // NumericField, else error 13
-  // One integer per item, as PutInteger for each in turn. A whole row of
-  // a template of numeric fields without a point, set from its beginning,
-  // is laid out at once when every value fits its field: the template
-  // with the numbers written over their fields.
+  // One integer per item, as PutInteger for each in turn: an item that
+  // throws leaves the items before it appended and its field pending. A
+  // whole row of a template of numeric fields without a point, from its
+  // beginning, is laid out at once when every value fits its field: the
+  // template with the numbers written over their fields.
   void PutIntegers(std::span<const std::int32_t> values, std::string& out);
 
  private:
