@@ -318,20 +318,18 @@ TemplateCursor::Around TemplateCursor::AroundPending() const {
           next != 0 ? parsed.fields[next].start : parsed.text.size(), next};
 }
 
-void TemplateCursor::Write(std::size_t before, std::string_view item, std::size_t after, std::string& out) {
+void TemplateCursor::Write(std::string_view item, std::string& out) {
   const Around a = AroundPending();
   const char* const text = kept_[current_].text.data();
   const std::size_t lead = a.field - a.from;
-  const std::size_t tail = a.to - a.field_end;
-  // `out` grows once, by blanks: those around the item are in place. The
-  // next field is pending once nothing can fail.
+  // `out` grows once; the next field is pending once nothing can fail.
   const std::size_t at = out.size();
-  out.append(lead + before + item.size() + after + tail, ' ');
+  out.resize(at + lead + item.size() + (a.to - a.field_end));
   next_ = a.next;
   char* p = out.data() + at;
   std::memcpy(p, text + a.from, lead);
-  std::memcpy(p + lead + before, item.data(), item.size());
-  std::memcpy(p + lead + before + item.size() + after, text + a.field_end, tail);
+  std::memcpy(p + lead, item.data(), item.size());
+  std::memcpy(p + lead + item.size(), text + a.field_end, a.to - a.field_end);
 }
 
 template <typename Fill>
@@ -348,21 +346,25 @@ bool TemplateCursor::WriteInPlace(std::string& out, Fill fill) {
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {
-  const Field& field = Pending(Field::Kind::String);
-  const std::string_view kept = text.substr(0, field.length);
-  Write(0, kept, field.length - kept.size(), out);
+  const Field& f = Pending(Field::Kind::String);
+  WriteInPlace(out, [&](char* at) {
+    const std::size_t kept = std::min(text.size(), f.length);
+    std::memcpy(at, text.data(), kept);
+    std::memset(at + kept, ' ', f.length - kept);
+    return true;
+  });
 }
 
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
   if (WriteInPlace(out, [&](char* at) { return FillInteger(at, f.positions, f.decimals, value); })) return;
-  Write(0, LayoutNumeric(FromInteger(value), f.positions, f.decimals, TooWide::AllDigits), 0, out);
+  Write(LayoutNumeric(FromInteger(value), f.positions, f.decimals, TooWide::AllDigits), out);
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
   if (WriteInPlace(out, [&](char* at) { return FillReal(at, f.positions, f.decimals, value); })) return;
-  Write(0, LayoutNumeric(FromReal(value), f.positions, f.decimals, TooWide::ExponentForm), 0, out);
+  Write(LayoutNumeric(FromReal(value), f.positions, f.decimals, TooWide::ExponentForm), out);
 }
 
 void TemplateCursor::PutIntegers(std::span<const std::int32_t> values, std::string& out) {

@@ -65,10 +65,9 @@ class TemplateCursor {
   // The field the next item goes into, checked for `kind`.
   const Field& Pending(Field::Kind kind) const;
   // Appends the literal text before the pending field (when it is the
-  // first of the template), `item` between `before` and `after` blanks,
-  // and the literal text behind the field; then makes the next field
-  // pending.
-  void Write(std::size_t before, std::string_view item, std::size_t after, std::string& out);
+  // first of the template), `item` and the literal text behind the field;
+  // then makes the next field pending.
+  void Write(std::string_view item, std::string& out);
   // The same for an item that fills the field exactly, laid out by `fill`
   // over the field's bytes in `out`; false, with nothing appended, when
   // fill(at) gives false.
