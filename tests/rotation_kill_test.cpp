@@ -7,7 +7,9 @@
 // follow, and the log holds the kept days and the mailer's records, each
 // once, with no scratch file left. The calls are read from the trace of a
 // whole run on the same board; each kill is checked to have landed at its
-// call. The harness itself is shown first on a known program.
+// call. On a board whose copy of the kept days takes several writes, the
+// same at its first, a middle and its last write. The harness itself is
+// shown first on a known program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -118,10 +120,18 @@ CopiedForm BoardLog() {
                      "06-29-91", 1);
 }
 
+// The same days, each with enough exchanges that the copy of the kept
+// days takes several writes of the scratch file.
+CopiedForm LongBoardLog() {
+  return ExchangesOn({"06-27-91", "06-28-91", "06-29-91", "06-30-91", "07-01-91", "07-02-91",
+                      "07-03-91", "07-04-91", "07-05-91"},
+                     "06-29-91", 300);
+}
+
 const std::string kOldLogBefore = "the log before the last run\r\n";
 
-void Lay(const Board& board) {
-  board.Lay(BoardLog().Bytes());
+void Lay(const Board& board, const CopiedForm& log) {
+  board.Lay(log.Bytes());
   WriteFile(board.OldLog(), kOldLogBefore);
 }
 
@@ -139,10 +149,10 @@ struct WholeRun {
   std::vector<Syscall> kill_points;
 };
 
-WholeRun TraceWholeRun() {
+WholeRun TraceWholeRun(const CopiedForm& log) {
   WholeRun run;
   Board board;
-  Lay(board);
+  Lay(board, log);
   TracedRun traced(board.dir.path());
   run.status = traced.Wait();
   run.log = ReadFile(board.Log());
@@ -161,7 +171,7 @@ WholeRun TraceWholeRun() {
 }
 
 const WholeRun& TracedWholeRun() {
-  static const WholeRun whole = TraceWholeRun();
+  static const WholeRun whole = TraceWholeRun(BoardLog());
   return whole;
 }
 
@@ -203,8 +213,9 @@ std::optional<Syscall> SameCallIn(const Trace& trace, const Trace& reference, co
   return std::nullopt;
 }
 
-// The checks of one kill point.
-void KillAndRecover(const Syscall& call, When when) {
+// The checks of one kill point, on a board of `log` whose whole run is
+// `whole`.
+void KillAndRecover(const CopiedForm& log, const WholeRun& whole, const Syscall& call, When when) {
   const std::string name = Named(when, call);
   // The calls a run makes before the rotation can differ by one now and
   // then on a busy machine (another process's lock met, a clock file of
@@ -218,10 +229,10 @@ void KillAndRecover(const Syscall& call, When when) {
   Syscall target = call;
   for (int attempt = 0; attempt < 6; ++attempt) {
     if (attempt == 3) {
-      if (const auto again = SameCallIn(TraceWholeRun().trace, TracedWholeRun().trace, call)) target = *again;
+      if (const auto again = SameCallIn(TraceWholeRun(log).trace, whole.trace, call)) target = *again;
     }
     laid.emplace();
-    Lay(*laid);
+    Lay(*laid, log);
     landed = KillAt(laid->dir.path(), target, when);
     if (landed.empty()) break;
   }
@@ -235,7 +246,7 @@ void KillAndRecover(const Syscall& call, When when) {
   EXPECT_TRUE(S_ISREG(st.st_mode)) << "case: " << name << ": the log's name is no file";
   std::map<std::string, int> found = RecordsOf(board.Log());
   for (const auto& [record, count] : RecordsOf(board.OldLog())) found[record] += count;
-  for (const auto& [record, count] : Records(BoardLog().Bytes())) {
+  for (const auto& [record, count] : Records(log.Bytes())) {
     EXPECT_GE(found[record], count) << "case: " << name << ": record in neither file: [" << record
                                     << "]";
   }
@@ -252,20 +263,47 @@ void KillAndRecover(const Syscall& call, When when) {
   // The mailer's records stand at the log's end, once each, behind the
   // kept days: whatever a kill left (the old name as a second name of the
   // log, among others), the runs after it trim.
-  EXPECT_EQ(ReadFile(board.Log()), BoardLog().Kept() + appended) << "case: " << name;
+  EXPECT_EQ(ReadFile(board.Log()), log.Kept() + appended) << "case: " << name;
   EXPECT_FALSE(FileExists(board.Scratch())) << "case: " << name;
 }
 
 TEST(RotationKill, KilledJustBeforeEachCall) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
   ASSERT_FALSE(TracedWholeRun().kill_points.empty());
-  for (const Syscall& call : TracedWholeRun().kill_points) KillAndRecover(call, When::JustBefore);
+  for (const Syscall& call : TracedWholeRun().kill_points) {
+    KillAndRecover(BoardLog(), TracedWholeRun(), call, When::JustBefore);
+  }
 }
 
 TEST(RotationKill, KilledJustAfterEachCall) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
   ASSERT_FALSE(TracedWholeRun().kill_points.empty());
-  for (const Syscall& call : TracedWholeRun().kill_points) KillAndRecover(call, When::JustAfter);
+  for (const Syscall& call : TracedWholeRun().kill_points) {
+    KillAndRecover(BoardLog(), TracedWholeRun(), call, When::JustAfter);
+  }
+}
+
+// Killed while the kept days are copied: at the first, a middle and the
+// last of the several writes of the scratch file, just before the write
+// and just after it.
+TEST(RotationKill, KilledWhileTheScanCopies) {
+  if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
+  const CopiedForm log = LongBoardLog();
+  const WholeRun whole = TraceWholeRun(log);
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_EQ(whole.log, log.Kept());
+  Board board;
+  const RotationInTrace rotation = FindRotation(board, whole.trace);
+  std::vector<Syscall> writes;
+  for (std::size_t i = rotation.first_read; i < rotation.swap; ++i) {
+    const Syscall& call = whole.trace.calls[i];
+    if (call.name == "write" && call.arguments.find("SCRATCH.LOG>") != std::string::npos) writes.push_back(call);
+  }
+  ASSERT_GE(writes.size(), 3u) << "the copy takes too few writes to be killed in its middle";
+  for (const Syscall& call : {writes.front(), writes[writes.size() / 2], writes.back()}) {
+    ASSERT_TRUE(testing::OnlyThreadToReach(whole.trace, call)) << call.Label();
+    for (const When when : {When::JustBefore, When::JustAfter}) KillAndRecover(log, whole, call, when);
+  }
 }
 
 }  // namespace

@@ -2,20 +2,13 @@
 // 5 July 1991 (with keep_days 7 the kept days begin on 06-29-91), and the
 // POSIX command interpreter on real files: what the trimmed log, the old
 // log and the scratch log hold after a rotation, after each kind of failed
-// command, after a refused rotation and after runs killed at many points.
+// command, after a refused rotation and after runs killed between the
+// commands (the kills at chosen system calls are in rotation_kill_test).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,8 +16,6 @@
 #include "board_builder.h"
 #include "program_run.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace xfersum {
 namespace {
@@ -388,85 +379,6 @@ TEST(TrimmingCrash, KilledBetweenTheCommands) {
     const RunResult run = board.Run(environment);
     EXPECT_EQ(run.console.find(testing::kDone), std::string::npos) << "k = " << k << " not killed";
     ExpectNoRecordLost(board, log, "killed after command " + std::to_string(k));
-  }
-}
-
-// A smoke test of kills at no chosen call: the program started directly
-// (the date fixed by the preloaded library alone), killed after a random
-// time within a whole run's length.
-TEST(TrimmingCrash, KilledAtRandomPoints) {
-  // A long log, so that a kill can land in the scan, in the sync of the
-  // scratch log or between the commands.
-  const testing::CopiedForm log = testing::ExchangesOn(kTwoWeeks, "06-29-91", 400);
-
-  // The environment of the runs, made before any fork.
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string text = *variable;
-    if (!text.starts_with("COMSPEC=") && !text.starts_with("LD_PRELOAD=") &&
-        !text.starts_with("FAKETIME=")) {
-      variables.push_back(text);
-    }
-  }
-  for (const auto& [name, value] : testing::FixedDateVariables(testing::kBoardRunDate)) {
-    variables.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  auto start_run = [&envp](const Board& board) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(board.dir.path().c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      char* argv[] = {const_cast<char*>(XFERSUM_BINARY), nullptr};
-      execve(XFERSUM_BINARY, argv, envp.data());
-      _exit(127);
-    }
-    return child;
-  };
-  // Reaps the run; one that was killed leaves the clock's objects of its
-  // process id, removed while the id is still its own.
-  auto reap = [](pid_t child) {
-    siginfo_t ended{};
-    waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
-    if (ended.si_code == CLD_KILLED) testing::ForgetClockOf(child);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-  };
-
-  // The length of a whole run, to spread the kills over it.
-  std::chrono::microseconds whole{0};
-  {
-    Board board;
-    board.Lay(log.Bytes());
-    const auto begin = std::chrono::steady_clock::now();
-    const int status = reap(start_run(board));
-    whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                  begin);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_FALSE(FileExists(board.Scratch()));
-    ASSERT_EQ(ReadFile(board.Log()).size(), log.Kept().size()) << "the whole run kept other days";
-  }
-
-  std::mt19937 random(20260705);
-  std::uniform_int_distribution<long> delay(0, static_cast<long>(whole.count() * 11 / 10));
-  for (int run = 0; run < 30; ++run) {
-    Board board;
-    board.Lay(log.Bytes());
-    WriteFile(board.OldLog(), "the log before the last run\r\n");
-    const long after = delay(random);
-    const pid_t child = start_run(board);
-    usleep(static_cast<useconds_t>(after));
-    kill(child, SIGKILL);
-    reap(child);
-    ExpectNoRecordLost(board, log.Bytes(), "killed after " + std::to_string(after) + " us");
   }
 }
 
