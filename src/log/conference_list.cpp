@@ -19,8 +19,9 @@ void CountConferences(FormattedWriter& out, FieldReader& in, Channels& channels,
 
   in.OpenForReading(list_file, Channel);
   std::int64_t fields = 0;
+  std::string spill;  // the fields are counted, not kept
   while (!in.AtEnd(Channel)) {
-    in.ReadText(Channel);
+    in.ReadText(Channel, spill);
     ++fields;
   }
   const std::int64_t count = fields - ConferenceListHeaderFields;
@@ -43,10 +44,11 @@ void ReadConferenceNames(FormattedWriter& out, FieldReader& in, Channels& channe
   out.EndStatement();
 
   in.OpenForReading(list_file, Channel);
-  for (int i = 0; i < ConferenceListHeaderFields; ++i) in.ReadText(Channel);
+  std::string spill;
+  for (int i = 0; i < ConferenceListHeaderFields; ++i) in.ReadText(Channel, spill);
   // The count came from the first pass; the list is taken not to have
   // changed in between.
-  for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel), 5, 8);
+  for (std::int32_t i = 1; i <= table.count; ++i) table.names[i] = MidPart(in.ReadText(Channel, spill), 5, 8);
   channels.CloseChannel(Channel);
   table.name_index.Build(table.names, table.count);
 
