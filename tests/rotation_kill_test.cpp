@@ -286,12 +286,14 @@ TEST(RotationKill, KilledJustAfterEachCall) {
 // Killed while the kept days are copied: at the first, a middle and the
 // last of the several writes of the scratch file, just before the write
 // and just after it.
-TEST(RotationKill, KilledWhileTheScanCopies) {
+TEST(RotationKill, KilledWhileTheKeptDaysAreCopied) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
   const CopiedForm log = LongBoardLog();
   const WholeRun whole = TraceWholeRun(log);
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.log, log.Kept());
+  ASSERT_EQ(whole.old_log, log.Bytes());
+  ASSERT_FALSE(whole.scratch_left);
   Board board;
   const RotationInTrace rotation = FindRotation(board, whole.trace);
   std::vector<Syscall> writes;

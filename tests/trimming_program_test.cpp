@@ -6,7 +6,6 @@
 // commands (the kills at chosen system calls are in rotation_kill_test).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
