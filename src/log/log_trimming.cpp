@@ -411,8 +411,6 @@ bool CopiedAsRead(std::string_view field, std::string_view raw) {
   return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
 }
 
-bool CanTakeBlock(const LogTrimming& state, bool starts_copy) { return state.copying || !starts_copy; }
-
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {
   if (state.copying) {
     SettlePendingLineEnd(state, false);

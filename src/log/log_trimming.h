@@ -160,9 +160,8 @@ std::int64_t Indentation(std::string_view record);
 // read from: its indentation in blanks, the record and CR LF.
 bool CopiedAsRead(std::string_view field, std::string_view raw);
 // For records the scan takes from counts worked out ahead, all of them
-// copied as read and ending a line: whether it may (the copy does not
-// begin among them), and their copy, in one piece.
-bool CanTakeBlock(const LogTrimming& state, bool starts_copy);
+// copied as read and ending a line, and the copy not beginning among them:
+// their copy, in one piece.
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel

@@ -230,8 +230,9 @@ void TransferLogScanner(const LogScan& state) {
         scan.after_counted = false;
         continue;
       }
+      // A block the copy would begin in is read record by record.
       if (counts.start != BlockCounts::None && bytes.Offset() == bytes.BlockStart() + counts.start &&
-          (!trimming || CanTakeBlock(state.trimming, counts.copy_start != BlockCounts::None)) &&
+          (!trimming || state.trimming.copying || counts.copy_start == BlockCounts::None) &&
           AddBlockCounts(counts.sums, 0, table, totals)) {
         if (trimming) TakeBlockCopy(state.trimming, bytes.Window().substr(0, counts.end - counts.start));
         bytes.Consume(counts.end - counts.start);
