@@ -38,7 +38,8 @@ std::string_view Part(std::string_view record, std::size_t start, std::size_t n)
   return std::string_view(record.data() + (start - 1), n < rest ? n : rest);
 }
 
-bool FitsInCount(std::int64_t value) {
+template <typename Number>
+bool FitsInCount(Number value) {
   return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
@@ -66,9 +67,7 @@ std::int32_t MessagesCount(std::string_view record) {
   const double value = MessagesValue(record);
   // Three characters hold at most an exponent form such as 9E9: beyond a
   // count's range, an overflow (error 6).
-  if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-    throw RunError(error::Overflow);
-  }
+  if (!FitsInCount(value)) throw RunError(error::Overflow);
   return static_cast<std::int32_t>(value);
 }
 
