@@ -15,18 +15,9 @@ namespace xfersum {
 // The longest text field; one more collected byte is error 5.
 inline constexpr std::size_t MaxFieldLength = 32766;
 
-// The usual field of a text file, taken in one step: blanks, then bytes up
-// to a comma or to CR LF, all inside `window`, the first of them neither a
-// quote nor a tab. The reading rules then come down to this: the field is
-// the bytes after the blanks, less the blanks at their end, and it can be
-// shown where it stands. Gives the number of bytes the field takes with
-// its end, or 0 for any other field (one that runs on past the window,
-// begins with a quote or a tab, holds a NUL or an LF, is too long, or ends
-// in a CR at the end of the window), which the full rules must read.
-// The usual field's end, once its first byte after the blanks (`begin`)
-// and its first stop byte (`stop`, a comma, CR, LF or NUL, or the window's
-// size where there is none) are found: the number of bytes up to the end
-// of the field's end, the field, or 0.
+// InlineUsualField's last step, once the field's first byte after the
+// blanks (`begin`) and its first stop byte (`stop`, a comma, CR, LF or
+// NUL, or the window's size where there is none) are found.
 [[gnu::always_inline]] inline std::size_t FinishUsualField(std::string_view window, std::size_t begin,
                                                            std::size_t stop, std::string_view& field) {
   if (stop == window.size() || stop - begin > MaxFieldLength) return 0;
@@ -43,6 +34,14 @@ inline constexpr std::size_t MaxFieldLength = 32766;
   return next;
 }
 
+// The usual field of a text file, taken in one step: blanks, then bytes up
+// to a comma or to CR LF, all inside `window`, the first of them neither a
+// quote nor a tab. The reading rules then come down to this: the field is
+// the bytes after the blanks, less the blanks at their end, and it can be
+// shown where it stands. Gives the number of bytes the field takes with
+// its end, or 0 for any other field (one that runs on past the window,
+// begins with a quote or a tab, holds a NUL or an LF, is too long, or ends
+// in a CR at the end of the window), which the full rules must read.
 [[gnu::always_inline]] inline std::size_t InlineUsualField(std::string_view window, std::string_view& field) {
   const std::size_t begin = LeadingBlanks(window);
   if (begin == window.size() || window[begin] == '"' || window[begin] == '\t') return 0;
