@@ -35,10 +35,8 @@ std::string LastTransferPadOf(const std::string& line) {
 
 LastTransfer ReadLastTransfer(FieldReader& in, Channels& channels, const std::string& status_file,
                               const std::string& network_name) {
-  LastTransfer last;
-  last.LastTransferLine = LastTransferLineOf(network_name, ReadStatusField(in, channels, status_file));
-  last.LastTransferPad = LastTransferPadOf(last.LastTransferLine);
-  return last;
+  const std::string line = LastTransferLineOf(network_name, ReadStatusField(in, channels, status_file));
+  return {line, LastTransferPadOf(line)};
 }
 
 }  // namespace xfersum
