@@ -19,7 +19,6 @@ namespace {
 constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
 constexpr int StandardError = 2;
-constexpr int DefaultWidth = 80;
 constexpr std::size_t BufferLimit = 4096;
 // How long terminal output may wait in the buffer: short enough that the
 // spinner moves smoothly, long enough that a log of millions of records
@@ -57,12 +56,6 @@ bool DumbTerminal() {
   return term != nullptr && std::string_view(term) == "dumb";
 }
 
-int TerminalWidth() {
-  winsize size{};
-  if (ioctl(StandardOutput, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DefaultWidth;
-  return size.ws_col;
-}
-
 }  // namespace
 
 std::string Cp437ToUtf8(unsigned char byte) {
@@ -86,7 +79,8 @@ PosixConsole::PosixConsole() {
   interactive_ = on_terminal && isatty(StandardInput) == 1;
   if (on_terminal) utf8_ = LocaleIsUtf8();
   terminal_ = on_terminal && !DumbTerminal();
-  if (terminal_) width_ = TerminalWidth();
+  winsize size{};
+  if (terminal_ && ioctl(StandardOutput, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) width_ = size.ws_col;
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
