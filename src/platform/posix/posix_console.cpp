@@ -16,9 +16,6 @@
 namespace xfersum {
 namespace {
 
-constexpr int StandardInput = 0;
-constexpr int StandardOutput = 1;
-constexpr int StandardError = 2;
 constexpr std::size_t BufferLimit = 4096;
 // How long terminal output may wait in the buffer: short enough that the
 // spinner moves smoothly, long enough that a log of millions of records
@@ -75,12 +72,12 @@ std::string Cp437ToUtf8(unsigned char byte) {
 }
 
 PosixConsole::PosixConsole() {
-  const bool on_terminal = isatty(StandardOutput) == 1;
-  interactive_ = on_terminal && isatty(StandardInput) == 1;
+  const bool on_terminal = isatty(STDOUT_FILENO) == 1;
+  interactive_ = on_terminal && isatty(STDIN_FILENO) == 1;
   if (on_terminal) utf8_ = LocaleIsUtf8();
   terminal_ = on_terminal && !DumbTerminal();
   winsize size{};
-  if (terminal_ && ioctl(StandardOutput, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) width_ = size.ws_col;
+  if (terminal_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0) width_ = size.ws_col;
 }
 
 PosixConsole::~PosixConsole() { Flush(); }
@@ -139,13 +136,13 @@ void PosixConsole::Flush() {
   glyph_after_move_ = GlyphAfterMove::None;
   if (terminal_) last_flush_ = MonotonicSeconds();
   if (buffer_.empty()) return;
-  if (!silent_ && WriteRetrying(StandardOutput, buffer_.data(), buffer_.size()) != 0) silent_ = true;
+  if (!silent_ && WriteRetrying(STDOUT_FILENO, buffer_.data(), buffer_.size()) != 0) silent_ = true;
   buffer_.clear();
 }
 
 void PosixConsole::WriteError(std::string_view bytes) {
   Flush();
-  WriteRetrying(StandardError, bytes.data(), bytes.size());
+  WriteRetrying(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 void PosixConsole::WaitForKey() {
@@ -153,23 +150,23 @@ void PosixConsole::WaitForKey() {
   if (!interactive_) return;
   const timespec pause{0, 500'000'000};
   nanosleep(&pause, nullptr);
-  tcflush(StandardInput, TCIFLUSH);
+  tcflush(STDIN_FILENO, TCIFLUSH);
   termios saved{};
-  if (tcgetattr(StandardInput, &saved) != 0) return;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;
   // ISIG off as well: an interrupt key is a key like any other here, and
   // the terminal is never left without echo by a signal.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(StandardInput, TCSANOW, &raw) == 0) {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
     char key = 0;
-    Retrying([&] { return ::read(StandardInput, &key, 1); });
+    Retrying([&] { return ::read(STDIN_FILENO, &key, 1); });
     // A key that sends several bytes (an arrow, a function key) is one
     // key: what is left of it must not reach the shell after we exit.
-    tcflush(StandardInput, TCIFLUSH);
+    tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  tcsetattr(StandardInput, TCSANOW, &saved);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 }  // namespace xfersum
