@@ -1,6 +1,7 @@
 # Writes a transfer log of about `bytes` bytes to standard output, for a
 # board of `n` conferences named AREA1 to AREAn, spread evenly over the
-# seven days of `dates` (mm-dd-yy, oldest first, space separated).
+# days of `dates` (mm-dd-yy, oldest first, space separated: seven for the
+# benchmark's boards, today alone for its tiny one).
 #
 #   awk -v bytes=10000000 -v n=60 -v shuffled=0 -v dates="..." -f make_log.awk
 #
@@ -43,7 +44,7 @@ function build_block(v,    i, j, t, order, text) {
 }
 
 BEGIN {
-  split(dates, day, " ")
+  days = split(dates, day, " ")
   seed = 19910705
   variants = 8
   for (v = 0; v < variants; v++) block[v] = build_block(v)
@@ -52,12 +53,12 @@ BEGIN {
   call_bytes = 400
   for (v = 0; v < variants; v++) call_bytes += 2 * length(block[v]) / variants
   calls = int(bytes / call_bytes) + 1
-  per_day = int((calls + 6) / 7)
+  per_day = int((calls + days - 1) / days)
 
   written = 0
   for (c = 0; written < bytes; c++) {
     d = int(c / per_day) + 1
-    if (d > 7) d = 7
+    if (d > days) d = days
     minutes = int((c % per_day) * 1400 / per_day)
     packet = sprintf("%04d%04d", d, c % 10000)
     text = dated(day[d], clock(minutes, 5), "Start", "call to hub 99:100/1")

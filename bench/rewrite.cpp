@@ -3,8 +3,8 @@
 // 64 KiB at a time, cut at the end of what was written, closed. The files
 // are read first; only their writing is timed, which is what the disk
 // alone costs the six bulletins of a board, beside the run that makes
-// them. Prints the wall time and the CPU time of the writing, in seconds,
-// and the peak resident memory in kilobytes, as bench_timed does. No part
+// them. Prints the wall time and the CPU time (user + system) of the
+// writing, in seconds, and the peak resident memory in kilobytes. No part
 // of the program or of the tests.
 //   rewrite FILE...
 #include <fcntl.h>

@@ -82,6 +82,17 @@ settings() {  # directory, keep_days
     graph.ans graph.asc "$2" transfer.old N colors.dat >"$1/xfersum.cfg"
 }
 
+# The files a run reads that stand on the board (the log, the conference
+# list, the status file, the settings where they are written once),
+# dropped from the page cache and read back once, as files that have been
+# on the disk a while are read.
+evict_board() {  # directory
+  set -- "$1/transfer.log" "$1/confs.lst" "$1/status.dat" "$1/xfersum.cfg"
+  for file in "$@"; do
+    if [ -f "$file" ]; then "$timed" --evict "$file" -- true >/dev/null; fi
+  done
+}
+
 # --- Timing ------------------------------------------------------------------
 # Runs a command in a directory and appends "key wall cpu rss" to the
 # figures; the command's output is left in $work/out.txt.
@@ -141,8 +152,8 @@ for size in $sizes; do
     awk -v bytes="$((size * 1000000))" -v n="$conferences" -v shuffled="$shuffled" \
       -v dates="$dates" -f "$here/make_log.awk" >"$board/transfer.log"
     sync
-    # As a log on the disk for a while: out of the page cache, read back.
-    "$timed" --evict "$board/transfer.log" -- true >/dev/null
+    # As files on the disk for a while: out of the page cache, read back.
+    evict_board "$board"
     tag="$size/$conferences"
     round=0
     while [ "$round" -lt "$rounds" ]; do
@@ -186,16 +197,17 @@ lay_out_board "$board" 3639
 # Today's exchange alone, in the window, so that every conference counts.
 today=$(echo $dates | awk '{ print $NF }')
 awk -v bytes=20000 -v n=3639 -v shuffled=1 -v dates="$today" -f "$here/make_log.awk" >"$board/transfer.log"
-sync
-"$timed" --evict "$board/transfer.log" -- true >/dev/null
 settings "$board" 0
+sync
+evict_board "$board"
 round=0
 while [ "$round" -lt "$rounds" ]; do
   measure "tiny" "$board" "$xfersum"
   # The disk's share: the same six bulletins written over again, the
   # writing alone timed (by the rewrite itself, once it has read them).
-  (cd "$board" && "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc) |
-    awk '{ printf "tinydisk %s %s %s\n", $1, $2, $3 }' >>"$work/figures.txt"
+  # (An assignment, so that a rewrite that fails stops the benchmark.)
+  line=$(cd "$board" && "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc)
+  echo "$line" | awk '{ printf "tinydisk %s %s %s\n", $1, $2, $3 }' >>"$work/figures.txt"
   round=$((round + 1))
 done
 summarise "tiny" "tiny log, 3639 conf: xfersum"
@@ -226,6 +238,8 @@ if [ "$nul_mb" -gt 0 ]; then
     rm -f "$board/seven.log"
     bytes=$(wc -c <"$board/transfer.log")
     settings "$board" 7
+    sync
+    evict_board "$board"
     measure "nul" "$board" "$xfersum"
     if ! grep -q "Trimmed" "$work/out.txt"; then
       echo "bench/run.sh: the log with the NUL run was not trimmed" >&2
@@ -235,7 +249,7 @@ if [ "$nul_mb" -gt 0 ]; then
       echo "bench/run.sh: the copy of the log with the NUL run is not the log" >&2
       exit 1
     fi
-    summarise "nul" "NUL run of $nul_mb MB, trimmed"
+    summarise "nul" "NUL run of $nul_mb MB, one run"
     rm -rf "$board"
   fi
 fi
