@@ -280,20 +280,26 @@ TEST(UsageGraphBulletin, ExampleBoardBarAreaOfB) {
             std::string::npos);
 }
 
+// A page up to the end of a line's start, where a run stopped at that
+// line's bar leaves it once the stop report has written the channel out.
+std::string UpTo(const std::string& page, const std::string& line_start) {
+  return page.substr(0, page.rfind(line_start) + line_start.size());
+}
+
 // A negative total only comes from negative counts in the log. Rounded to
 // the nearest, -57/200 is a bar of 0; rounded down, the ANSI OUT bar is -1
 // and AppendRepeated fails.
 TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
+  GraphPage page{Blanks(34),
+                 "Example BBS",
+                 {{"A", "  0.0% ", 0, "100.5% ", 57, 57},  // 200/199
+                  {"B", "  0.0% ", 0, " -0.5% ", -1, 0}}};
   {
     Board b;
     b.AddTotals("A", 200, 0);
     b.AddTotals("B", -1, 0);
     b.state.settings.graph_ansi_file = "nul";
     UsageGraphBulletinStep(b.state);
-    const GraphPage page{Blanks(34),
-                         "Example BBS",
-                         {{"A", "  0.0% ", 0, "100.5% ", 57, 57},  // 200/199
-                          {"B", "  0.0% ", 0, " -0.5% ", -1, 0}}};
     EXPECT_EQ(b.File("GRAPH.ASC"), ExpectedGraphPlain(page));
     EXPECT_EQ(b.FileNames(), std::set<std::string>{"GRAPH.ASC"});
   }
@@ -311,11 +317,9 @@ TEST(UsageGraphBulletin, NegativeQuotientRoundsDownInTheAnsiOutBar) {
     // The stop report writes out what the channel holds: the page up to
     // B's OUT percentage, the bar that could not be drawn left out.
     b.state.channels.CloseAllQuietly();
-    const std::string whole = ExpectedGraphAnsi(
-        {Blanks(34), "Example BBS", {{"A", "  0.0% ", 0, "100.5% ", 57, 57}, {"B", "  0.0% ", 0, " -0.5% ", 0, 0}}},
-        SlotMarker);
-    const std::string row_start = SlotMarker(31) + "           Out " + SlotMarker(25) + " -0.5% ";
-    EXPECT_EQ(b.File("GRAPH.ANS"), whole.substr(0, whole.rfind(row_start) + row_start.size()));
+    page.rows[1].out_bar_ansi = 0;  // the page as it would be, to be cut
+    EXPECT_EQ(b.File("GRAPH.ANS"), UpTo(ExpectedGraphAnsi(page, SlotMarker),
+                                        SlotMarker(31) + "           Out " + SlotMarker(25) + " -0.5% "));
   }
 }
 
@@ -329,9 +333,6 @@ TEST(UsageGraphBulletin, AnInBarThatCannotBeDrawnStopsAfterTheLineStart) {
   const GraphPage page{Blanks(34),
                        "Example BBS",
                        {{"A", "105.3% ", 57, "  0.0% ", 0, 0}, {"B", " -5.3% ", 0, "  0.0% ", 0, 0}}};
-  const auto cut = [](const std::string& whole, const std::string& line_start) {
-    return whole.substr(0, whole.find(line_start) + line_start.size());
-  };
   struct Case {
     const char* name;
     bool plain_only;
@@ -340,9 +341,9 @@ TEST(UsageGraphBulletin, AnInBarThatCannotBeDrawnStopsAfterTheLineStart) {
   };
   const Case cases[] = {
       {"ANSI", false, "GRAPH.ANS",
-       cut(ExpectedGraphAnsi(page, SlotMarker),
-           SlotMarker(28) + "B  " + SlotMarker(29) + " In  " + SlotMarker(25) + " -5.3% ")},
-      {"plain", true, "GRAPH.ASC", cut(ExpectedGraphPlain(page), "B   In   -5.3% ")},
+       UpTo(ExpectedGraphAnsi(page, SlotMarker),
+            SlotMarker(28) + "B  " + SlotMarker(29) + " In  " + SlotMarker(25) + " -5.3% ")},
+      {"plain", true, "GRAPH.ASC", UpTo(ExpectedGraphPlain(page), "B   In   -5.3% ")},
   };
   for (const Case& c : cases) {
     Board b;

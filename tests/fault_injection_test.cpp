@@ -213,8 +213,9 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
   const Case cases[] = {
       {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
        [](const TempDir&, Board&) {}, bulletins + "\r\n" + StopLine("Disk full")},
-      // A bulletin written over is cut at its close: a failed cut is a
-      // failed write.
+      // A bulletin is cut at its close to what was written: a failed cut
+      // is a failed write. (The file is new here, so the cut at its close
+      // is its first ftruncate.)
       {"disk full at the cut of the summary bulletin's end", "", [](const TempDir&, Board&) {},
        bulletins + "\r\n" + StopLine("Disk full"), true},
       {"the plain summary bulletin's name is a directory", "",

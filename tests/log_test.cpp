@@ -567,7 +567,7 @@ std::vector<ReadBlock> ReadBlocks(const std::string& log, unsigned threads, Read
 // first byte 26, wherever it stands.
 TEST(LogCountingReader, ReadsBlocksAndFindsTheDataEndInAny) {
   constexpr std::size_t Block = DefaultReadBlockSize;
-  constexpr std::size_t Eighth = Block / 8;
+  constexpr std::size_t Eighth = Block / 8;  // places inside a block and in the next
   struct Case {
     std::size_t length;
     std::vector<std::size_t> ends_of_data;  // where bytes 26 stand

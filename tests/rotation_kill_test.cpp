@@ -113,19 +113,13 @@ TEST(TracedRunHarness, KillsAndStopsAtTheChosenCall) {
 
 // --- The rotation ---------------------------------------------------------------
 
-// Two days before the kept days, seven kept days.
-CopiedForm BoardLog() {
+// Two days before the kept days, seven kept days, each of `exchanges`
+// exchanges: with one, the copy of the kept days is one write of the
+// scratch file; with 300, several.
+CopiedForm BoardLog(int exchanges = 1) {
   return ExchangesOn({"06-27-91", "06-28-91", "06-29-91", "06-30-91", "07-01-91", "07-02-91",
                       "07-03-91", "07-04-91", "07-05-91"},
-                     "06-29-91", 1);
-}
-
-// The same days, each with enough exchanges that the copy of the kept
-// days takes several writes of the scratch file.
-CopiedForm LongBoardLog() {
-  return ExchangesOn({"06-27-91", "06-28-91", "06-29-91", "06-30-91", "07-01-91", "07-02-91",
-                      "07-03-91", "07-04-91", "07-05-91"},
-                     "06-29-91", 300);
+                     "06-29-91", exchanges);
 }
 
 const std::string kOldLogBefore = "the log before the last run\r\n";
@@ -146,6 +140,7 @@ struct WholeRun {
   std::string old_log;
   bool scratch_left = true;
   Trace trace;
+  RotationInTrace rotation;
   std::vector<Syscall> kill_points;
 };
 
@@ -159,7 +154,8 @@ WholeRun TraceWholeRun(const CopiedForm& log) {
   run.old_log = ReadFile(board.OldLog());
   run.scratch_left = FileExists(board.Scratch());
   run.trace = traced.ReadTrace();
-  const RotationInTrace rotation = FindRotation(board, run.trace);
+  run.rotation = FindRotation(board, run.trace);
+  const RotationInTrace& rotation = run.rotation;
   if (rotation.first_read < rotation.scan_end) run.kill_points.push_back(run.trace.calls[rotation.first_read]);
   for (std::size_t i = rotation.scan_end; i <= rotation.last; ++i) {
     const Syscall& call = run.trace.calls[i];
@@ -168,6 +164,14 @@ WholeRun TraceWholeRun(const CopiedForm& log) {
     }
   }
   return run;
+}
+
+// The whole run trimmed as a run outside strace does.
+void ExpectItRotated(const WholeRun& whole, const CopiedForm& log) {
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.log, log.Kept());
+  EXPECT_EQ(whole.old_log, log.Bytes());
+  EXPECT_FALSE(whole.scratch_left);
 }
 
 const WholeRun& TracedWholeRun() {
@@ -180,10 +184,7 @@ const WholeRun& TracedWholeRun() {
 TEST(RotationKill, TheWholeRunShowsTheCallsToKillAt) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
   const WholeRun& whole = TracedWholeRun();
-  EXPECT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.log, BoardLog().Kept());
-  EXPECT_EQ(whole.old_log, BoardLog().Bytes());
-  EXPECT_FALSE(whole.scratch_left);
+  ExpectItRotated(whole, BoardLog());
   ASSERT_FALSE(whole.kill_points.empty());
   bool renames_scratch = false;
   for (const Syscall& call : whole.kill_points) {
@@ -288,16 +289,12 @@ TEST(RotationKill, KilledJustAfterEachCall) {
 // and just after it.
 TEST(RotationKill, KilledWhileTheKeptDaysAreCopied) {
   if (!testing::StraceAvailable()) GTEST_SKIP() << "strace is not installed";
-  const CopiedForm log = LongBoardLog();
+  const CopiedForm log = BoardLog(300);
   const WholeRun whole = TraceWholeRun(log);
-  ASSERT_EQ(whole.status, 0);
-  ASSERT_EQ(whole.log, log.Kept());
-  ASSERT_EQ(whole.old_log, log.Bytes());
-  ASSERT_FALSE(whole.scratch_left);
-  Board board;
-  const RotationInTrace rotation = FindRotation(board, whole.trace);
+  ExpectItRotated(whole, log);
+  if (::testing::Test::HasFailure()) return;
   std::vector<Syscall> writes;
-  for (std::size_t i = rotation.first_read; i < rotation.swap; ++i) {
+  for (std::size_t i = whole.rotation.first_read; i < whole.rotation.swap; ++i) {
     const Syscall& call = whole.trace.calls[i];
     if (call.name == "write" && call.arguments.find("SCRATCH.LOG>") != std::string::npos) writes.push_back(call);
   }
