@@ -1,6 +1,6 @@
 // Writes each named file over again with the bytes it holds, as a run
 // writes a bulletin: opened, cut to its first byte, written from its start
-// 64 KiB at a time, cut at the end of what was written, closed. The files
+// 64 KiB at a time (the first write covering that byte), closed. The files
 // are read first; only their writing is timed, which is what the disk
 // alone costs the six bulletins of a board, beside the run that makes
 // them. Prints the wall time and the CPU time (user + system) of the
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
-    if (out < 0 || at < bytes.size() || ftruncate(out, static_cast<off_t>(at)) != 0 || close(out) != 0) {
+    if (out < 0 || at < bytes.size() || close(out) != 0) {
       std::fprintf(stderr, "rewrite: cannot write %s\n", argv[i]);
       return 1;
     }

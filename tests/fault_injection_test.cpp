@@ -207,17 +207,17 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
     std::string prelude;                   // shell lines before the program
     void (*prepare)(const TempDir&, Board&);
     std::string after_trimming;            // console after the trimming report, a regex
-    bool traced = false;  // run under strace, whose injection fails the summary bulletin's cut
+    bool traced = false;  // run under strace, whose injection fails the ANSI summary bulletin's cut
   };
   const std::string bulletins = "\r\nPrinting Bulletins             ";
   const Case cases[] = {
       {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
        [](const TempDir&, Board&) {}, bulletins + "\r\n" + StopLine("Disk full")},
-      // A bulletin is cut at its close to what was written: a failed cut
-      // is a failed write. (The file is new here, so the cut at its close
-      // is its first ftruncate.)
-      {"disk full at the cut of the summary bulletin's end", "", [](const TempDir&, Board&) {},
-       bulletins + "\r\n" + StopLine("Disk full"), true},
+      // A longer bulletin that is replaced is cut to its first byte at
+      // the open: a failed cut is a failed open, whatever its cause.
+      {"disk full at the cut of a longer summary bulletin at its open", "",
+       [](const TempDir& dir, Board&) { WriteFile(dir / "sum.ans", std::string(5000, 'o')); },
+       bulletins + "\r\n" + StopLine("Path/File access error"), true},
       {"the plain summary bulletin's name is a directory", "",
        [](const TempDir& dir, Board&) { mkdir((dir / "sum.asc").c_str(), 0777); },
        bulletins + "  ANSI Done \r\n" + StopLine("Path/File access error")},

@@ -157,6 +157,18 @@ TEST_F(PosixFiles, ReplacingALongerFileLeavesNoneOfItsTail) {
     out->Close();
   }
 
+  // Let go with nothing written, closed or not: nothing of the old file.
+  for (const bool closed : {true, false}) {
+    WriteWhole(files_, "long.txt", std::string(5000, 'o'));
+    auto out = files_.OpenForWriting("long.txt");
+    if (closed) out->Close();
+    out.reset();
+    EXPECT_EQ(ReadWhole(files_, "long.txt"), "") << (closed ? "closed" : "let go unclosed");
+  }
+  WriteWhole(files_, "one.txt", "o");
+  files_.OpenForWriting("one.txt")->Close();
+  EXPECT_EQ(ReadWhole(files_, "one.txt"), "");
+
   auto device = files_.OpenForWriting("/dev/null");
   device->Write("x", 1);
   device->Close();

@@ -86,10 +86,12 @@ class PosixInputFile : public InputFile {
 enum class AtClose { Keep, Cut };
 
 // A file written as the program writes it. A regular file that is
-// replaced is cut to its first byte at the open, written from its start,
-// and cut at the end of what was written when it is let go: emptying it
-// at the open would make the file system write the new bytes out at the
-// close, some tenths of a millisecond for each file. At no point does it
+// replaced is cut to its first byte at the open and written from its
+// start, so that the first write covers that byte: emptying it at the
+// open would make the file system write the new bytes out at the close,
+// some tenths of a millisecond for each file. A file let go with no write
+// made, or after a write that failed, is cut at the end of what was
+// written; after a whole write it ends there already. At no point does it
 // hold old bytes behind new ones.
 class PosixOutputFile : public OutputFile {
  public:
@@ -104,7 +106,11 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   void Write(const char* data, std::size_t size) override {
-    if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
+    if (const int failure = WriteRetrying(fd_, data, size); failure != 0) {
+      covered_ = false;  // where the file ends is found when it is let go
+      ThrowWriteFailure(failure);
+    }
+    if (size != 0) covered_ = true;
   }
 
   // A device or pipe (the NUL device among them) has nothing to force out.
@@ -125,7 +131,7 @@ class PosixOutputFile : public OutputFile {
 
  private:
   int CutAtWrittenEnd() {
-    if (at_close_ == AtClose::Keep) return 0;
+    if (at_close_ == AtClose::Keep || covered_) return 0;
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
     return end >= 0 && Retrying([&] { return ::ftruncate(fd_, end); }) == 0 ? 0 : errno;
   }
@@ -133,6 +139,7 @@ class PosixOutputFile : public OutputFile {
   int fd_;
   FileIdentity identity_;
   AtClose at_close_;
+  bool covered_ = false;  // the last write went in whole: the file ends where it did
 };
 
 }  // namespace
@@ -164,7 +171,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClo
     throw RunError(error::PathFileAccessError);
   }
   // A device or pipe is written as it is.
-  const AtClose kept_or_cut = S_ISREG(info.st_mode) ? at_close : AtClose::Keep;
+  // An empty file has no old byte to cover.
+  const AtClose kept_or_cut = S_ISREG(info.st_mode) && info.st_size > 0 ? at_close : AtClose::Keep;
   if (kept_or_cut == AtClose::Cut && info.st_size > 1 && Retrying([&] { return ::ftruncate(fd, 1); }) != 0) {
     const int failure = errno;
     ::close(fd);
