@@ -40,8 +40,6 @@ void WriteNumbers(FormattedWriter& w, const std::string& tpl,
   if (end == ItemEnd::KeepLine) w.EndStatement();
 }
 
-// From the rule of equals signs to the totals row: the lines both versions
-// have in common.
 // What the table shows: the window's dates and the counts.
 struct TableCounts {
   const Calendar& calendar;
@@ -49,6 +47,8 @@ struct TableCounts {
   const TrafficTotals& totals;
 };
 
+// From the rule of equals signs to the totals row: the lines both versions
+// have in common.
 void WriteTable(FormattedWriter& w, const TableTemplates& t, const std::string& totals_label,
                 const TableCounts& counts) {
   BulletinLine(w, t[1]);

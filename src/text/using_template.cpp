@@ -18,7 +18,6 @@
 namespace xfersum {
 namespace {
 
-constexpr std::size_t MaxNumericFieldLength = 24;
 constexpr std::size_t ExponentFormDigits = 7;
 
 // A number as decimal digits: `whole` has no leading zeros (empty for an
@@ -303,9 +302,7 @@ TemplateCursor::Field TemplateCursor::FieldAt(std::string_view tpl, std::size_t 
 const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   if (current_ == KeptTemplates || kept_[current_].fields.empty()) throw RunError(error::IllegalFunctionCall);
   const Field& field = kept_[current_].fields[next_];
-  if (field.kind == Field::Kind::Numeric && field.length > MaxNumericFieldLength) {
-    throw RunError(error::IllegalFunctionCall);
-  }
+  if (field.kind == Field::Kind::Numeric && !TakesNumbers(field)) throw RunError(error::IllegalFunctionCall);
   if (field.kind != kind) throw RunError(error::TypeMismatch);
   return field;
 }
@@ -358,13 +355,13 @@ void TemplateCursor::PutText(std::string_view text, std::string& out) {
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
   if (WriteInPlace(out, [&](char* at) { return FillInteger(at, f.positions, f.decimals, value); })) return;
-  Write(LayoutNumeric(FromInteger(value), f.positions, f.decimals, TooWide::AllDigits), out);
+  Write(LayoutNumericInteger(value, f.positions, f.decimals), out);  // a layout of any other form
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
   if (WriteInPlace(out, [&](char* at) { return FillReal(at, f.positions, f.decimals, value); })) return;
-  Write(LayoutNumeric(FromReal(value), f.positions, f.decimals, TooWide::ExponentForm), out);
+  Write(LayoutNumericReal(value, f.positions, f.decimals), out);
 }
 
 void TemplateCursor::PutIntegers(std::span<const std::int32_t> values, std::string& out) {
@@ -376,8 +373,7 @@ void TemplateCursor::PutIntegers(std::span<const std::int32_t> values, std::stri
     bool laid_out = true;
     for (std::size_t k = 0; k < values.size() && laid_out; ++k) {
       const Field& f = parsed.fields[k];
-      laid_out = f.kind == Field::Kind::Numeric && f.length <= MaxNumericFieldLength &&
-                 FillInteger(out.data() + at + f.start, f.positions, f.decimals, values[k]);
+      laid_out = TakesNumbers(f) && FillInteger(out.data() + at + f.start, f.positions, f.decimals, values[k]);
     }
     if (laid_out) return;
     out.resize(at);

@@ -33,7 +33,8 @@ namespace xfersum {
 // (after which the next item starts the template again from its
 // beginning). A template without any field is error 5 at the first item;
 // an item of the wrong kind for the pending field is error 13. A call that
-// throws appends nothing and leaves the state as it was before the call.
+// throws appends nothing and leaves the state as it was before the call
+// (PutIntegers, a run of items: the items before the one that throws).
 class TemplateCursor {
  public:
   // The items that follow are laid out by `tpl`, from its beginning. A
@@ -64,6 +65,11 @@ class TemplateCursor {
   static Field FieldAt(std::string_view tpl, std::size_t at);
   // The field the next item goes into, checked for `kind`.
   const Field& Pending(Field::Kind kind) const;
+  // Whether a numeric item may go into the field (a longer one is error 5).
+  static constexpr std::size_t MaxNumericFieldLength = 24;
+  static bool TakesNumbers(const Field& field) {
+    return field.kind == Field::Kind::Numeric && field.length <= MaxNumericFieldLength;
+  }
   // Appends the literal text before the pending field (when it is the
   // first of the template), `item` and the literal text behind the field;
   // then makes the next field pending.
