@@ -25,6 +25,9 @@ using testing::Msgs;
 
 using namespace std::string_literals;
 
+// A line of `length` bytes before its CR LF, passed over by the scan.
+std::string Note(std::size_t length) { return "Note " + std::string(length - 5, 'x'); }
+
 void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
                  const std::string& use_colour_file) {
   files.files["xfersum.cfg"] =
@@ -60,6 +63,8 @@ void LayOutBoard(testing::MemoryFileSystem& files, const std::string& keep_days,
       "       Packet 0704B.PKT sent\0 to hub 99:100/1"s,
       Dated("07-05-91", "Export"),
       MailerMsgs(" 12", "GENERAL"),
+      // Lines whose end lies about 64 and 128 bytes past their start.
+      Note(62), Note(63), Note(64), Note(65), Note(127), Note(128), Note(129),
       MailerMsgs("  3", "SYSOPS  "),
       Dated("07-05-91", "Import"),
       MailerMsgs("  5", "TECHTALK"),

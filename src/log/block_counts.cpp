@@ -55,31 +55,26 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
 // usual line (a field that begins with neither a quote nor a tab and ends
-// in CR LF) is taken straight from the next mark: the marks are walked in
-// order, so finding where one line ends waits for nothing of the line
-// before.
+// in CR LF, all within 64 bytes) is taken straight from the first mark
+// behind where it begins, found in the two words of marks it can lie in.
 class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
-      : block_(block), marks_(marks) {
-    Seek(pos);
-  }
+      : block_(block), marks_(marks), pos_(pos) {}
   // The next field, and the bytes it takes, or 0 where UsualFieldAt gives 0.
   [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
     const char* const p = block_.data();
-    const std::size_t n = block_.size();
-    while (m_ == 0) {
-      if (++word_ * 64 >= n) return 0;
-      m_ = marks_[word_];
-      if (word_ * 64 < pos_) m_ &= ~std::uint64_t{0} << (pos_ - word_ * 64);
-    }
     const std::size_t pos = pos_;
-    const std::size_t stop = word_ * 64 + static_cast<std::size_t>(std::countr_zero(m_));
+    if (pos >= block_.size()) return 0;
+    // The marks of the 64 bytes from pos; those of the word behind the
+    // last one are 0.
+    const std::size_t shift = pos % 64;
+    const std::uint64_t m = (marks_[pos / 64] >> shift) | ((marks_[pos / 64 + 1] << 1) << (63 - shift));
+    const std::size_t stop = pos + static_cast<std::size_t>(std::countr_zero(m));
     // The first mark is the CR of a CR LF: no quote, tab or other control
     // byte comes before it, so blanks lead the field up to the CR at the
-    // latest.
-    // (A CR that ends the block is followed by the 0 behind it.)
-    if (Load16(p + stop) == CrLf && stop - pos <= MaxFieldLength) {
+    // latest. (A CR that ends the block is followed by the 0 behind it.)
+    if (m != 0 && Load16(p + stop) == CrLf) {
       std::size_t begin = pos;
       std::uint64_t others;
       while ((others = Load8(p + begin) ^ EightBlanks) == 0) begin += 8;
@@ -88,26 +83,17 @@ class FieldWalk {
       while (end > begin && p[end - 1] == ' ') --end;
       field = std::string_view(p + begin, end - begin);
       pos_ = stop + 2;
-      m_ &= m_ - 1;  // the CR
-      m_ &= m_ - 1;  // the LF, unless it stands in the next word
       return pos_ - pos;
     }
     const std::size_t taken = UsualFieldAt(block_, marks_, pos, field);
-    if (taken != 0) Seek(pos + taken);
+    pos_ = pos + taken;
     return taken;
   }
 
  private:
-  void Seek(std::size_t pos) {
-    pos_ = pos;
-    word_ = pos / 64;
-    m_ = marks_[word_] & (~std::uint64_t{0} << (pos % 64));
-  }
   std::string_view block_;
   const std::uint64_t* marks_;
-  std::size_t pos_ = 0;   // where the next field begins
-  std::size_t word_ = 0;  // the word of marks m_ comes from
-  std::uint64_t m_ = 0;   // its marks from pos_ on
+  std::size_t pos_;  // where the next field begins
 };
 
 // UsualCount by table, for a record that holds all three characters of
@@ -174,7 +160,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   bool marked = line_end != std::string_view::npos;
   if (marked) {
     try {
-      marks.resize(block.size() / 64 + 1);
+      marks.resize(block.size() / 64 + 2);
     } catch (...) {
       marked = false;
     }
@@ -185,7 +171,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     return;
   }
   std::size_t pos = line_end + 2;
-  marks.back() = 0;  // behind the last byte, where the block's size is a multiple of 64
+  // Behind the last byte: the word that ends the marks, where the block's
+  // size is a multiple of 64, and the one behind it.
+  marks[marks.size() - 2] = 0;
+  marks.back() = 0;
   counts.data_end = MarkUnquotedStops(block, marks.data());
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
