@@ -55,8 +55,9 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
 // usual line (a field that begins with neither a quote nor a tab and ends
-// in CR LF, all within 64 bytes) is taken straight from the first mark
-// behind where it begins, found in the two words of marks it can lie in.
+// in CR LF within the next 57 bytes) is taken straight from the first mark
+// behind where it begins, found in the marks of those bytes, read as one
+// word.
 class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
@@ -65,11 +66,17 @@ class FieldWalk {
   [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
     const char* const p = block_.data();
     const std::size_t pos = pos_;
-    if (pos >= block_.size()) return 0;
-    // The marks of the 64 bytes from pos; those of the word behind the
-    // last one are 0.
-    const std::size_t shift = pos % 64;
-    const std::uint64_t m = (marks_[pos / 64] >> shift) | ((marks_[pos / 64 + 1] << 1) << (63 - shift));
+    // The marks of at least 57 bytes from pos (at most the block's end,
+    // where UsualFieldAt gives 0); those of the two words behind the last
+    // byte are 0.
+    std::uint64_t m;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The marks of eight bytes in each byte of the words.
+      m = Load8(reinterpret_cast<const char*>(marks_) + pos / 8) >> (pos % 8);
+    } else {
+      const std::size_t shift = pos % 64;
+      m = (marks_[pos / 64] >> shift) | ((marks_[pos / 64 + 1] << 1) << (63 - shift));
+    }
     const std::size_t stop = pos + static_cast<std::size_t>(std::countr_zero(m));
     // The first mark is the CR of a CR LF: no quote, tab or other control
     // byte comes before it, so blanks lead the field up to the CR at the
@@ -100,14 +107,21 @@ class FieldWalk {
 // the count: each character's kind (a digit's value, 10 for a blank, 11
 // for any other byte), and UsualCount's answer for every three kinds (-1
 // where it gives false).
+// The kinds are kept in the table of each character, multiplied by its
+// place's weight.
 struct CountTables {
-  std::uint8_t kind[256] = {};
+  std::uint16_t kind[3][256] = {};
   std::int16_t count[12 * 12 * 12] = {};
 };
 
 constexpr CountTables MakeCountTables() {
   CountTables t;
-  for (int c = 0; c < 256; ++c) t.kind[c] = static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - '0' : c == ' ' ? 10 : 11);
+  for (int c = 0; c < 256; ++c) {
+    const int kind = c >= '0' && c <= '9' ? c - '0' : c == ' ' ? 10 : 11;
+    t.kind[0][c] = static_cast<std::uint16_t>(kind * 144);
+    t.kind[1][c] = static_cast<std::uint16_t>(kind * 12);
+    t.kind[2][c] = static_cast<std::uint16_t>(kind);
+  }
   const auto character = [](int kind) { return kind < 10 ? static_cast<char>('0' + kind) : kind == 10 ? ' ' : 'x'; };
   for (int k = 0; k < 12 * 12 * 12; ++k) {
     char record[23] = {};
@@ -124,8 +138,8 @@ constexpr CountTables Counts = MakeCountTables();
 
 [[gnu::always_inline]] inline bool CountOf(std::string_view record, std::int32_t& count) {
   if (record.size() < 23) return UsualCount(record, count);
-  const auto kind = [&](std::size_t k) { return Counts.kind[static_cast<unsigned char>(record[k])]; };
-  count = Counts.count[kind(20) * 144 + kind(21) * 12 + kind(22)];
+  const auto kind = [&](std::size_t k) { return Counts.kind[k - 20][static_cast<unsigned char>(record[k])]; };
+  count = Counts.count[kind(20) + kind(21) + kind(22)];
   return count >= 0;
 }
 
