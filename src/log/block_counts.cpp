@@ -1,6 +1,7 @@
 // Block counting, and the threads that read and count the blocks ahead.
 #include "log/block_counts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -144,13 +145,14 @@ constexpr CountTables Counts = MakeCountTables();
 }
 
 // PaddedName of a record that stands in a buffer with at least eight
-// bytes behind it: the bytes past the record are read and masked off.
+// bytes behind it: the bytes past the record are read and masked off
+// (with no branch on the name's length, which varies from record to
+// record).
 [[gnu::always_inline]] inline std::uint64_t PaddedNameInBuffer(std::string_view record) {
   if constexpr (std::endian::native == std::endian::little) {
-    if (record.size() >= 35) return ConferenceNameIndex::Key(record.data() + 27);
     if (record.size() > 27) {
-      const std::size_t k = record.size() - 27;
-      const std::uint64_t kept = (std::uint64_t{1} << (8 * k)) - 1;
+      const std::size_t k = std::min<std::size_t>(record.size() - 27, 8);
+      const std::uint64_t kept = ~std::uint64_t{0} >> (64 - 8 * k);
       return (Load8(record.data() + 27) & kept) | (EightBlanks & ~kept);
     }
   }
