@@ -444,13 +444,12 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
   struct MarksForm {
     const char* name;
     std::size_t (*mark)(std::string_view, std::uint64_t*);
-    bool runs;  // the processor has what the form needs
+    bool needs_avx2;
   };
-  const MarksForm forms[] = {{"as dispatched", &MarkUnquotedStops, true},
-                             {"portable", &portable::MarkUnquotedStops, true},
-                             {"sse2", &sse2::MarkUnquotedStops, true},
-                             {"avx2", &avx2::MarkUnquotedStops, HasAvx2()},
-                             {"avx512", &avx512::MarkUnquotedStops, HasAvx512()}};
+  const MarksForm forms[] = {{"as dispatched", &MarkUnquotedStops, false},
+                             {"portable", &portable::MarkUnquotedStops, false},
+                             {"sse2", &sse2::MarkUnquotedStops, false},
+                             {"avx2", &avx2::MarkUnquotedStops, true}};
   const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a', '"', '\x1a', '\x1b'};
   for (const std::string& filler : fillers) {
     for (const char mark : marks) {
@@ -472,7 +471,7 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
           // The marks answer where the data end: the first byte 26.
           const std::size_t data_end = std::min(view.find('\x1a'), view.size());
           for (const MarksForm& form : forms) {
-            if (!form.runs) continue;
+            if (form.needs_avx2 && !HasAvx2()) continue;
             std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
             ASSERT_EQ(form.mark(view, words.data()), data_end) << form.name;
             ASSERT_EQ(words, marked(view)) << form.name;

@@ -1,10 +1,9 @@
 // The byte searches made over the records of a file: where an unquoted
 // field stops and how many blanks lead it, a word of eight bytes at a
-// time; where a given byte is; and the marks of a whole block, for the
-// counting of a long log, at 64 bytes a step with AVX-512, 32 with AVX2,
-// 16 with SSE2 (every x86-64) and a byte at a time elsewhere. Every form
-// of the marks gives the same answers; each is kept callable so that
-// tests compare them.
+// time; where a given byte is; and the marks of a whole block, for the counting
+// of a long log, at 32 bytes a step with AVX2, 16 with SSE2 (every x86-64)
+// and a byte at a time elsewhere. Every form of the marks gives the same
+// answers; each is kept callable so that tests compare them.
 #pragma once
 
 #include <bit>
@@ -158,34 +157,10 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 }
 }  // namespace sse2
 
-// A whole word of marks at a step (AVX-512BW), its bits straight from the
-// compares.
-namespace avx512 {
-[[gnu::target("avx512bw")]] inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
-  const char* const p = bytes.data();
-  const std::size_t whole = bytes.size() / 64;
-  const __m512i low_end = _mm512_set1_epi8(26);
-  __mmask64 ends = 0;
-  for (std::size_t w = 0; w < whole; ++w) {
-    const __m512i v = _mm512_loadu_si512(p + w * 64);
-    marks[w] = _mm512_cmple_epu8_mask(v, low_end) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(',')) |
-               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
-    ends |= _mm512_cmpeq_epi8_mask(v, low_end);
-  }
-  const std::size_t tail = whole * 64 < bytes.size()
-                               ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
-                               : bytes.size();
-  return ends == 0 ? tail : FindByte(bytes, EndOfData);
-}
-}  // namespace avx512
-
 inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-inline bool HasAvx512() { return __builtin_cpu_supports("avx512bw"); }
 
 inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
-  return HasAvx512() ? avx512::MarkUnquotedStops(bytes, marks)
-         : HasAvx2() ? avx2::MarkUnquotedStops(bytes, marks)
-                     : sse2::MarkUnquotedStops(bytes, marks);
+  return HasAvx2() ? avx2::MarkUnquotedStops(bytes, marks) : sse2::MarkUnquotedStops(bytes, marks);
 }
 
 #else
@@ -193,11 +168,9 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
   return portable::MarkUnquotedStops(bytes, marks);
 }
-namespace avx512 = portable;
 namespace avx2 = portable;
 namespace sse2 = portable;
 inline bool HasAvx2() { return false; }
-inline bool HasAvx512() { return false; }
 
 #endif
 
