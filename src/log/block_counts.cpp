@@ -159,6 +159,57 @@ constexpr CountTables Counts = MakeCountTables();
   return PaddedName(record);
 }
 
+// The records of a block from `pos` on, by the scan's rule, from a state
+// of no exchange: their counts added to `sums` (by category, `stride` a
+// category) and the bit of each exchange's category set in `added`, as far
+// as the records are of the usual form (and, with `Copy`, copied as
+// read). Gives where the counting ends, and the scan's state there; with
+// `Copy`, `copy_start` is set at the first dated record of the kept days.
+// One form for each case, so that neither is tested at every record.
+template <bool Copy, bool Unique>
+std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std::size_t pos,
+                         const Calendar& calendar, const ConferenceNameIndex& index, std::int32_t* const sums,
+                         const std::size_t stride, ScanState& end_state, unsigned& added, std::size_t& copy_start) {
+  ScanState state;
+  unsigned categories = 0;
+  std::int32_t last = 0;
+  std::string_view field;
+  for (FieldWalk walk(block, marks, pos);;) {
+    const std::size_t taken = walk.Next(field);
+    if (taken == 0) break;
+    // A record that a copy would not take as it was read, or whose count
+    // is not of the usual form, is left to the scan, which reads it by
+    // the full rules; the counts end before it.
+    if (Copy && !CopiedAsRead(field, block.substr(pos, taken))) break;
+    const ScanState before = state;
+    const RecordKind kind = ScanRecord(state, field, calendar);
+    if (kind == RecordKind::Counted) {
+      // Where no two names are equal, a name's conference is the same at
+      // any place, and the one after the conference before is the likely
+      // one (a run in list order, with some conferences left out).
+      const std::int32_t i = Unique ? index.FindFrom(PaddedNameInBuffer(field), last + 1)
+                                    : index.Find(PaddedNameInBuffer(field), state.block_position);
+      last = i;
+      if (i != 0) {
+        std::int32_t count = 0;
+        if (!CountOf(field, count)) {
+          state = before;
+          break;
+        }
+        sums[static_cast<std::size_t>(state.category) * stride + static_cast<std::size_t>(i)] += count;
+      }
+    } else if (kind == RecordKind::Dated) {
+      // The exchange's records are added in its category.
+      categories |= 1u << state.category;
+      if (Copy && copy_start == BlockCounts::None && StartsTheCopy(field, calendar)) copy_start = pos;
+    }
+    pos += taken;
+  }
+  end_state = state;
+  added |= categories;
+  return pos;
+}
+
 }  // namespace
 
 void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& counts) const {
@@ -269,40 +320,10 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   if (head_counted) clear();
   const std::size_t start = pos;
   ScanState state;
-  const bool unique = index.unique();
-  std::int32_t last = 0;
+  const auto count_records = !copy ? (index.unique() ? &CountRecords<false, true> : &CountRecords<false, false>)
+                                   : (index.unique() ? &CountRecords<true, true> : &CountRecords<true, false>);
   try {
-    for (FieldWalk walk(block, marks.data(), pos);;) {
-      const std::size_t taken = walk.Next(field);
-      if (taken == 0) break;
-      // A record that a copy would not take as it was read, or whose count
-      // is not of the usual form, is left to the scan, which reads it by
-      // the full rules; the counts end before it.
-      if (copy && !CopiedAsRead(field, block.substr(pos, taken))) break;
-      const ScanState before = state;
-      const RecordKind kind = ScanRecord(state, field, calendar_);
-      if (kind == RecordKind::Counted) {
-        // Where no two names are equal, a name's conference is the same at
-        // any place, and the one after the conference before is the likely
-        // one (a run in list order, with some conferences left out).
-        const std::int32_t i = unique ? index.FindFrom(PaddedNameInBuffer(field), last + 1)
-                                      : index.Find(PaddedNameInBuffer(field), state.block_position);
-        last = i;
-        if (i != 0) {
-          std::int32_t count = 0;
-          if (!CountOf(field, count)) {
-            state = before;
-            break;
-          }
-          add(i, state.category, count);
-        }
-      } else if (kind == RecordKind::Dated) {
-        // The exchange's records are added in its category.
-        added |= 1u << state.category;
-        if (copy && counts.copy_start == BlockCounts::None && StartsTheCopy(field, calendar_)) counts.copy_start = pos;
-      }
-      pos += taken;
-    }
+    pos = count_records(block, marks.data(), pos, calendar_, index, sums, stride, state, added, counts.copy_start);
     take(counts.sums);
   } catch (...) {
     // No memory for the sums: no counts.
