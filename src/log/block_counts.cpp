@@ -63,8 +63,8 @@ class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
       : block_(block), marks_(marks), pos_(pos) {}
-  // The next field, and the bytes it takes, or 0 where UsualFieldAt gives 0.
-  [[gnu::always_inline]] std::size_t Next(std::string_view& field) {
+  // Takes the next field, up to pos(); false where UsualFieldAt gives 0.
+  [[gnu::always_inline]] bool Next(std::string_view& field) {
     const char* const p = block_.data();
     const std::size_t pos = pos_;
     // The marks of at least 57 bytes from pos (at most the block's end,
@@ -91,12 +91,14 @@ class FieldWalk {
       while (end > begin && p[end - 1] == ' ') --end;
       field = std::string_view(p + begin, end - begin);
       pos_ = stop + 2;
-      return pos_ - pos;
+      return true;
     }
     const std::size_t taken = UsualFieldAt(block_, marks_, pos, field);
     pos_ = pos + taken;
-    return taken;
+    return taken != 0;
   }
+  // Where the next field begins.
+  std::size_t pos() const { return pos_; }
 
  private:
   std::string_view block_;
@@ -174,13 +176,11 @@ std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std
   unsigned categories = 0;
   std::int32_t last = 0;
   std::string_view field;
-  for (FieldWalk walk(block, marks, pos);;) {
-    const std::size_t taken = walk.Next(field);
-    if (taken == 0) break;
+  for (FieldWalk walk(block, marks, pos); walk.Next(field); pos = walk.pos()) {
     // A record that a copy would not take as it was read, or whose count
     // is not of the usual form, is left to the scan, which reads it by
     // the full rules; the counts end before it.
-    if (Copy && !CopiedAsRead(field, block.substr(pos, taken))) break;
+    if (Copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) break;
     const ScanState before = state;
     const RecordKind kind = ScanRecord(state, field, calendar);
     if (kind == RecordKind::Counted) {
@@ -203,7 +203,6 @@ std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std
       categories |= 1u << state.category;
       if (Copy && copy_start == BlockCounts::None && StartsTheCopy(field, calendar)) copy_start = pos;
     }
-    pos += taken;
   }
   end_state = state;
   added |= categories;
@@ -284,15 +283,13 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   head_state.category = 1;
   std::string_view field;
   try {
-    for (FieldWalk walk(block, marks.data(), pos);;) {
-      const std::size_t taken = walk.Next(field);
-      // The head ends at the first dated record, or where the block's
-      // whole fields of the usual form end: a block inside one long
-      // exchange is all head.
-      if (taken == 0) break;
+    // The head ends at the first dated record, or where the block's whole
+    // fields of the usual form end: a block inside one long exchange is
+    // all head.
+    for (FieldWalk walk(block, marks.data(), pos); walk.Next(field); pos = walk.pos()) {
       const RecordKind kind = ScanRecord(head_state, field, calendar_);
       if (kind == RecordKind::Dated) break;
-      if (head_known && copy && !CopiedAsRead(field, block.substr(pos, taken))) head_known = false;
+      if (head_known && copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) head_known = false;
       if (head_known && kind == RecordKind::Counted) {
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;
@@ -305,7 +302,6 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
           }
         }
       }
-      pos += taken;
     }
     // A head of no record is none: taking it would not move the scan on.
     if (head_known && pos > head) {
