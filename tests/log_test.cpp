@@ -676,6 +676,24 @@ TEST(LogBlockCounts, FromTheFirstDatedRecordOfALineToTheFirstRecordOfAnotherForm
   for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block), c.expected) << "case: " << c.name;
 }
 
+// A line is taken whole wherever it begins against the eight-byte steps of
+// the block and wherever its end lies, before, at and past the 57 to 64
+// bytes the counting looks ahead for it at once.
+TEST(LogBlockCounts, ALineIsTakenWholeWhereverItBeginsAndEnds) {
+  const std::string today = Dated("07-05-91", "Export");
+  const std::string sysops = Msgs("  3", "SYSOPS  ");
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    // The line's end lies 55 to 70 bytes from its start: six blanks, the
+    // record of 35 characters, then text after the name.
+    for (std::size_t after = 14; after <= 29; ++after) {
+      const std::string general = "      " + Msgs(" 12", "GENERAL ") + std::string(after, 'x');
+      EXPECT_EQ(CountsOf(CrLf({"x" + std::string(shift, 'y'), today, general, sysops})),
+                "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/2")
+          << "shift " << shift << ", line end " << general.size() << " bytes on";
+    }
+  }
+}
+
 // For a log copy the counts keep to records that stand as the copy writes
 // them, and tell where the copy begins among them.
 TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {

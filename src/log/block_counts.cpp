@@ -56,9 +56,9 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
 // usual line (a field that begins with neither a quote nor a tab and ends
-// in CR LF within the next 57 bytes) is taken straight from the first mark
-// behind where it begins, found in the marks of those bytes, read as one
-// word.
+// in CR LF) is taken straight from its first mark, the CR, when that lies
+// among the 57 to 64 bytes from where it begins whose marks are read as
+// one word; any other field by UsualFieldAt.
 class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
@@ -67,9 +67,9 @@ class FieldWalk {
   [[gnu::always_inline]] bool Next(std::string_view& field) {
     const char* const p = block_.data();
     const std::size_t pos = pos_;
-    // The marks of at least 57 bytes from pos (at most the block's end,
-    // where UsualFieldAt gives 0); those of the two words behind the last
-    // byte are 0.
+    // The marks of at least 57 bytes from pos; those of the two words
+    // behind the last byte are 0. (pos is at most the block's size, where
+    // UsualFieldAt gives 0.)
     std::uint64_t m;
     if constexpr (std::endian::native == std::endian::little) {
       // The marks of eight bytes in each byte of the words.
@@ -84,9 +84,13 @@ class FieldWalk {
     // latest. (A CR that ends the block is followed by the 0 behind it.)
     if (m != 0 && Load16(p + stop) == CrLf) {
       std::size_t begin = pos;
-      std::uint64_t others;
-      while ((others = Load8(p + begin) ^ EightBlanks) == 0) begin += 8;
-      begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t others;
+        while ((others = Load8(p + begin) ^ EightBlanks) == 0) begin += 8;
+        begin += static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      } else {
+        while (p[begin] == ' ') ++begin;
+      }
       std::size_t end = stop;
       while (end > begin && p[end - 1] == ' ') --end;
       field = std::string_view(p + begin, end - begin);
@@ -110,8 +114,8 @@ class FieldWalk {
 // the count: each character's kind (a digit's value, 10 for a blank, 11
 // for any other byte), and UsualCount's answer for every three kinds (-1
 // where it gives false).
-// The kinds are kept in the table of each character, multiplied by its
-// place's weight.
+// The kinds are kept in a table for each of the three places, multiplied
+// by the place's weight.
 struct CountTables {
   std::uint16_t kind[3][256] = {};
   std::int16_t count[12 * 12 * 12] = {};
@@ -147,9 +151,9 @@ constexpr CountTables Counts = MakeCountTables();
 }
 
 // PaddedName of a record that stands in a buffer with at least eight
-// bytes behind it: the bytes past the record are read and masked off
-// (with no branch on the name's length, which varies from record to
-// record).
+// bytes behind it: the bytes past the record are read and masked off,
+// with no branch on how many of the eight the record holds, which varies
+// from record to record.
 [[gnu::always_inline]] inline std::uint64_t PaddedNameInBuffer(std::string_view record) {
   if constexpr (std::endian::native == std::endian::little) {
     if (record.size() > 27) {
