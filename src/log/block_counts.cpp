@@ -55,10 +55,10 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 }
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
-// usual line (a field that begins with neither a quote nor a tab and ends
-// in CR LF) is taken straight from its first mark, the CR, when that lies
-// among the 57 to 64 bytes from where it begins whose marks are read as
-// one word; any other field by UsualFieldAt.
+// usual line (a field with no quote, tab or other control byte before the
+// CR LF that ends it) is taken straight from its first mark, the CR, when
+// that lies among the 57 to 64 bytes from where it begins whose marks are
+// read as one word; any other field by UsualFieldAt.
 class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)
