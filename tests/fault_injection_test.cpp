@@ -214,7 +214,8 @@ TEST(FaultInjection, AfterTheRotationTheLogIsTrimmed) {
       {"disk full while the summary bulletin is written (ulimit -f)", "ulimit -f 4",
        [](const TempDir&, Board&) {}, bulletins + "\r\n" + StopLine("Disk full")},
       // A longer bulletin that is replaced is cut to its first byte at
-      // the open: a failed cut is a failed open, whatever its cause.
+      // the open: a failed cut is a failed open, and a full disk there is
+      // "Path/File access error".
       {"disk full at the cut of a longer summary bulletin at its open", "",
        [](const TempDir& dir, Board&) { WriteFile(dir / "sum.ans", std::string(5000, 'o')); },
        bulletins + "\r\n" + StopLine("Path/File access error"), true},

@@ -686,7 +686,7 @@ TEST(LogBlockCounts, ALineIsTakenWholeWhereverItBeginsAndEnds) {
     // The line's end lies 55 to 70 bytes from its start: six blanks, the
     // record of 35 characters, then text after the name.
     for (std::size_t after = 14; after <= 29; ++after) {
-      const std::string general = "      " + Msgs(" 12", "GENERAL ") + std::string(after, 'x');
+      const std::string general = MailerMsgs(" 12", "GENERAL ") + std::string(after, 'x');
       EXPECT_EQ(CountsOf(CrLf({"x" + std::string(shift, 'y'), today, general, sysops})),
                 "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/2")
           << "shift " << shift << ", line end " << general.size() << " bytes on";

@@ -5,6 +5,7 @@
 // command, after a refused rotation and after runs killed between the
 // commands (the kills at chosen system calls are in rotation_kill_test).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>

@@ -55,8 +55,8 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 }
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
-// usual line (a field with no quote, tab or other control byte before the
-// CR LF that ends it) is taken straight from its first mark, the CR, when
+// usual line (a field with no comma, quote, tab or other control byte
+// before the CR LF that ends it) is taken straight from its first mark, the CR, when
 // that lies among the 57 to 64 bytes from where it begins whose marks are
 // read as one word; any other field by UsualFieldAt.
 class FieldWalk {
@@ -165,17 +165,38 @@ constexpr CountTables Counts = MakeCountTables();
   return PaddedName(record);
 }
 
+// A record's count added to the sums of a block (by category, `stride` a
+// category).
+[[gnu::always_inline]] inline void AddCount(std::int32_t* sums, std::size_t stride, int category,
+                                            std::int32_t conference, std::int32_t count) {
+  sums[static_cast<std::size_t>(category) * stride + static_cast<std::size_t>(conference)] += count;
+}
+
+// Whether a block is counted for a log copy; whether the list's names are
+// all different.
+enum class Copying { No, Yes };
+enum class Names { Unique, Repeated };
+
+// What CountRecords gives: where the counting ends, the scan's state
+// there, a bit for each exchange's category, and (for a copy) the place of
+// the first dated record of the kept days, or None.
+struct RecordCounts {
+  std::size_t end = 0;
+  ScanState state;
+  unsigned categories = 0;
+  std::size_t copy_start = BlockCounts::None;
+};
+
 // The records of a block from `pos` on, by the scan's rule, from a state
-// of no exchange: their counts added to `sums` (by category, `stride` a
-// category) and the bit of each exchange's category set in `added`, as far
-// as the records are of the usual form (and, with `Copy`, copied as
-// read). Gives where the counting ends, and the scan's state there; with
-// `Copy`, `copy_start` is set at the first dated record of the kept days.
-// One form for each case, so that neither is tested at every record.
-template <bool Copy, bool Unique>
-std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std::size_t pos,
-                         const Calendar& calendar, const ConferenceNameIndex& index, std::int32_t* const sums,
-                         const std::size_t stride, ScanState& end_state, unsigned& added, std::size_t& copy_start) {
+// of no exchange, their counts added to `sums`, as far as the records are
+// of the usual form (and, for a copy, copied as read). One form for each
+// case, so that neither is tested at every record.
+template <Copying copying, Names names>
+RecordCounts CountRecords(std::string_view block, const std::uint64_t* marks, std::size_t pos,
+                          const Calendar& calendar, const ConferenceNameIndex& index, std::int32_t* const sums,
+                          const std::size_t stride) {
+  constexpr bool copy = copying == Copying::Yes;
+  RecordCounts out;
   ScanState state;
   unsigned categories = 0;
   std::int32_t last = 0;
@@ -184,15 +205,15 @@ std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std
     // A record that a copy would not take as it was read, or whose count
     // is not of the usual form, is left to the scan, which reads it by
     // the full rules; the counts end before it.
-    if (Copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) break;
+    if (copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) break;
     const ScanState before = state;
     const RecordKind kind = ScanRecord(state, field, calendar);
     if (kind == RecordKind::Counted) {
       // Where no two names are equal, a name's conference is the same at
       // any place, and the one after the conference before is the likely
       // one (a run in list order, with some conferences left out).
-      const std::int32_t i = Unique ? index.FindFrom(PaddedNameInBuffer(field), last + 1)
-                                    : index.Find(PaddedNameInBuffer(field), state.block_position);
+      const std::int32_t i = names == Names::Unique ? index.FindFrom(PaddedNameInBuffer(field), last + 1)
+                                                    : index.Find(PaddedNameInBuffer(field), state.block_position);
       last = i;
       if (i != 0) {
         std::int32_t count = 0;
@@ -200,17 +221,18 @@ std::size_t CountRecords(std::string_view block, const std::uint64_t* marks, std
           state = before;
           break;
         }
-        sums[static_cast<std::size_t>(state.category) * stride + static_cast<std::size_t>(i)] += count;
+        AddCount(sums, stride, state.category, i, count);
       }
     } else if (kind == RecordKind::Dated) {
       // The exchange's records are added in its category.
       categories |= 1u << state.category;
-      if (Copy && copy_start == BlockCounts::None && StartsTheCopy(field, calendar)) copy_start = pos;
+      if (copy && out.copy_start == BlockCounts::None && StartsTheCopy(field, calendar)) out.copy_start = pos;
     }
   }
-  end_state = state;
-  added |= categories;
-  return pos;
+  out.end = pos;
+  out.state = state;
+  out.categories = categories;
+  return out;
 }
 
 }  // namespace
@@ -271,9 +293,6 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     added = 0;
   };
   const ConferenceNameIndex& index = table_.name_index;
-  const auto add = [&](std::int32_t conference, int category, std::int32_t count) __attribute__((always_inline)) {
-    sums[static_cast<std::size_t>(category) * stride + static_cast<std::size_t>(conference)] += count;
-  };
   // The head: whatever category the exchange before has, its Messages
   // records are counted in it, or (category 0) not at all; where the
   // list's names are all different, a record's conference does not
@@ -298,7 +317,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;
           if (CountOf(field, count)) {
-            add(i, 0, count);
+            AddCount(sums, stride, 0, i, count);
             added |= 1;
             head_counted = true;
           } else {
@@ -319,11 +338,15 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   }
   if (head_counted) clear();
   const std::size_t start = pos;
-  ScanState state;
-  const auto count_records = !copy ? (index.unique() ? &CountRecords<false, true> : &CountRecords<false, false>)
-                                   : (index.unique() ? &CountRecords<true, true> : &CountRecords<true, false>);
+  using Form = RecordCounts (*)(std::string_view, const std::uint64_t*, std::size_t, const Calendar&,
+                                const ConferenceNameIndex&, std::int32_t*, std::size_t);
+  const Form count_records =
+      !copy ? (index.unique() ? &CountRecords<Copying::No, Names::Unique> : &CountRecords<Copying::No, Names::Repeated>)
+            : (index.unique() ? &CountRecords<Copying::Yes, Names::Unique> : &CountRecords<Copying::Yes, Names::Repeated>);
+  RecordCounts counted;
   try {
-    pos = count_records(block, marks.data(), pos, calendar_, index, sums, stride, state, added, counts.copy_start);
+    counted = count_records(block, marks.data(), pos, calendar_, index, sums, stride);
+    added = counted.categories;
     take(counts.sums);
   } catch (...) {
     // No memory for the sums: no counts.
@@ -331,10 +354,11 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     counts.sums.clear();
     return;
   }
-  if (pos == start) return;
+  counts.copy_start = counted.copy_start;
+  if (counted.end == start) return;
   counts.start = start;
-  counts.end = pos;
-  counts.end_state = state;
+  counts.end = counted.end;
+  counts.end_state = counted.state;
 }
 
 struct CountingReader::Slot {

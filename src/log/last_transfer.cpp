@@ -4,6 +4,7 @@
 #include "log/last_transfer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "text/channels.h"
 #include "text/field_reader.h"
@@ -35,8 +36,9 @@ std::string LastTransferPadOf(const std::string& line) {
 
 LastTransfer ReadLastTransfer(FieldReader& in, Channels& channels, const std::string& status_file,
                               const std::string& network_name) {
-  const std::string line = LastTransferLineOf(network_name, ReadStatusField(in, channels, status_file));
-  return {line, LastTransferPadOf(line)};
+  std::string line = LastTransferLineOf(network_name, ReadStatusField(in, channels, status_file));
+  std::string pad = LastTransferPadOf(line);
+  return {std::move(line), std::move(pad)};
 }
 
 }  // namespace xfersum

@@ -17,7 +17,8 @@ inline constexpr std::size_t MaxFieldLength = 32766;
 
 // InlineUsualField's last step, once the field's first byte after the
 // blanks (`begin`) and its first stop byte (`stop`, a comma, CR, LF or
-// NUL, or the window's size where there is none) are found.
+// NUL, or the window's size where there is none) are found: gives what
+// InlineUsualField gives.
 [[gnu::always_inline]] inline std::size_t FinishUsualField(std::string_view window, std::size_t begin,
                                                            std::size_t stop, std::string_view& field) {
   if (stop == window.size() || stop - begin > MaxFieldLength) return 0;

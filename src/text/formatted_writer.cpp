@@ -50,8 +50,8 @@ void FormattedWriter::PutIntegers(std::span<const std::int32_t> values, ItemEnd 
   // The console takes its items one at a time: those before an item that
   // fails are on the screen.
   if (templated_ && destination_ != ConsoleDestination && !values.empty()) {
-    template_.PutIntegers(values, channels_.Buffer(destination_));
-    channels_.Appended(destination_);
+    template_.PutIntegers(values, ItemSink());
+    ItemLaidOut();
     Finish(end);
     return;
   }

@@ -236,14 +236,18 @@ bool FillReal(char* at, int p, int d, float value) {
 }  // namespace
 
 std::string LayoutNumericInteger(std::int64_t value, int p, int d) {
-  std::string out(p < 0 ? 0 : FieldWidth(p, d), ' ');
-  if (p >= 0 && FillInteger(out.data(), p, d, value)) return out;
+  if (p >= 0) {
+    std::string out(FieldWidth(p, d), ' ');
+    if (FillInteger(out.data(), p, d, value)) return out;
+  }
   return LayoutNumeric(FromInteger(value), p, d, TooWide::AllDigits);
 }
 
 std::string LayoutNumericReal(float value, int p, int d) {
-  std::string out(p < 0 ? 0 : FieldWidth(p, d), ' ');
-  if (p >= 0 && FillReal(out.data(), p, d, value)) return out;
+  if (p >= 0) {
+    std::string out(FieldWidth(p, d), ' ');
+    if (FillReal(out.data(), p, d, value)) return out;
+  }
   return LayoutNumeric(FromReal(value), p, d, TooWide::ExponentForm);
 }
 

@@ -27,7 +27,8 @@ namespace xfersum {
 
 // The template state of one statement: the template text, its fields
 // (found once, when the template is set), and the pending field. Each Put*
-// lays out one item and appends the bytes to write to `out`: the literal
+// but PutIntegers (a run of them) lays out one item and appends the bytes
+// to write to `out`: the literal
 // text before the field (when no field was pending), the laid-out item,
 // then the literal text up to the next field or to the template's end
 // (after which the next item starts the template again from its

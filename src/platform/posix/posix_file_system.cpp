@@ -89,10 +89,11 @@ enum class AtClose { Keep, Cut };
 // replaced is cut to its first byte at the open and written from its
 // start, so that the first write covers that byte: emptying it at the
 // open would make the file system write the new bytes out at the close,
-// some tenths of a millisecond for each file. A file let go with no write
-// made, or after a write that failed, is cut at the end of what was
-// written; after a whole write it ends there already. At no point does it
-// hold old bytes behind new ones.
+// some tenths of a millisecond for each file. A file let go before a byte
+// of it is written is cut at the end of what was written (nothing, or what
+// a write that failed put in); once a byte is written it ends where the
+// writing does, as it is only ever written forward from its start. At no
+// point does it hold old bytes behind new ones.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, FileIdentity identity, AtClose at_close)
@@ -106,10 +107,7 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   void Write(const char* data, std::size_t size) override {
-    if (const int failure = WriteRetrying(fd_, data, size); failure != 0) {
-      covered_ = false;  // where the file ends is found when it is let go
-      ThrowWriteFailure(failure);
-    }
+    if (const int failure = WriteRetrying(fd_, data, size); failure != 0) ThrowWriteFailure(failure);
     if (size != 0) covered_ = true;
   }
 
@@ -139,7 +137,7 @@ class PosixOutputFile : public OutputFile {
   int fd_;
   FileIdentity identity_;
   AtClose at_close_;
-  bool covered_ = false;  // the last write went in whole: the file ends where it did
+  bool covered_ = false;  // a byte is written over the one the open kept
 };
 
 }  // namespace
