@@ -1,20 +1,24 @@
 #!/bin/sh
 # The XFERSUM benchmark. Generates transfer logs of about 10 MB, 100 MB and
 # 1 GB for a board of 60 conferences (blocks in list order, with gaps) and
-# one of 3639 (every block shuffled), and times on each log, in rounds:
-#   wc -l, on every core and pinned to one (taskset -c 0);
-#   XFERSUM untrimmed (keep_days 0), on every core and pinned to one;
+# one of 3639 (every block shuffled), and times on both logs of a size, in
+# the same rounds, each command on every core and pinned to one
+# (taskset -c 0):
+#   wc -l;
+#   XFERSUM untrimmed (keep_days 0);
 #   XFERSUM trimmed (keep_days 7, which copies the whole seven-day log);
 #   one pass of writing the log: cat >copy and an fsync of the copy.
-# Before the rounds each log is dropped from the page cache and read back
-# once, as a log that has been on the disk a while is read (a file just
-# written reads slower here). Each round runs every command once, so a
-# machine that is slower for a while slows every figure of the round alike.
-# The table gives, per command, the median and the minimum of the wall
-# time, the median CPU time (user + system) and the peak resident memory;
-# then the goals. Then a tiny board of 3639 conferences, beside its six
-# bulletins written over again alone (what the disk costs them), and a
-# trimmed run on a log that holds a run of NUL bytes in its kept days.
+# Before the rounds every file a run reads (the log, the conference list,
+# the status file and both settings files) is dropped from the page cache
+# and read back once, as a file that has been on the disk a while is read
+# (a file just written reads slower here). Each round runs every command
+# once, so a machine that is slower for a while slows every figure of the
+# round alike. The table gives, per command, the median and the minimum
+# of the wall time and of the CPU time (user + system), and the peak
+# resident memory; then the goals. Then a tiny board of 3639 conferences,
+# beside its six bulletins written over again alone (what the disk costs
+# them), and a trimmed run on a log that holds a run of NUL bytes in its
+# kept days.
 #
 #   sh bench/run.sh [build directory]        (default: build)
 #
@@ -63,6 +67,7 @@ dates=""
 for n in 6 5 4 3 2 1 0; do
   dates="$dates $(date -d "today 12:00 $n days ago" +%m-%d-%y)"
 done
+today=$(echo $dates | awk '{ print $NF }')
 
 # --- A board: settings, conference list, status file ----------------------
 lay_out_board() {  # directory, conferences
@@ -73,24 +78,31 @@ lay_out_board() {  # directory, conferences
     for (i = 1; i <= n; i++) printf "%04d%-8s Conference number %d\r\n", i, "AREA" i, i
   }' >"$1/confs.lst"
   printf 'BenchNet mailer status\r\nLast transfer completed  %s at 23:50 with hub 99:100/1\r\n' \
-    "$(echo $dates | cut -d' ' -f7)" >"$1/status.dat"
+    "$today" >"$1/status.dat"
 }
 
-settings() {  # directory, keep_days
+settings() {  # directory, keep_days, file (default xfersum.cfg)
   printf '%s\r\n' "Benchmark Transfer Statistics" "The Benchmark Board" "BenchNet" \
     status.dat confs.lst transfer.log summary.ans summary.asc lasttran.ans lasttran.asc \
-    graph.ans graph.asc "$2" transfer.old N colors.dat >"$1/xfersum.cfg"
+    graph.ans graph.asc "$2" transfer.old N colors.dat >"$1/${3:-xfersum.cfg}"
+}
+
+# A run's settings: a link to one of the files written before the rounds,
+# so that the run reads a file evicted and read back, not one just written.
+use_settings() {  # directory, keep_days
+  ln -f "$1/keep$2.cfg" "$1/xfersum.cfg"
 }
 
 # The files a run reads that stand on the board (the log, the conference
-# list, the status file, the settings where they are written once),
-# dropped from the page cache and read back once, as files that have been
-# on the disk a while are read.
+# list, the status file, the settings), dropped from the page cache and
+# read back once, as files that have been on the disk a while are read.
 evict_board() {  # directory
-  set -- "$1/transfer.log" "$1/confs.lst" "$1/status.dat" "$1/xfersum.cfg"
-  for file in "$@"; do
-    if [ -f "$file" ]; then "$timed" --evict "$file" -- true >/dev/null; fi
+  dir=$1
+  set --
+  for file in transfer.log confs.lst status.dat xfersum.cfg keep0.cfg keep7.cfg; do
+    if [ -f "$dir/$file" ]; then set -- "$@" --evict "$dir/$file"; fi
   done
+  "$timed" "$@" -- true >/dev/null
 }
 
 # --- Timing ------------------------------------------------------------------
@@ -109,19 +121,23 @@ measure() {  # key, directory, command...
   echo "$line" | awk -v k="$key" '{ printf "%s %s %.6f %s\n", k, $1, $2 + $3, $4 }' >>"$work/figures.txt"
 }
 
-# The row of one command: median and minimum wall time, median CPU time,
-# peak RSS, over the rounds.
+# The row of one command: median and minimum wall time, median and minimum
+# CPU time, peak RSS, over the rounds.
 summarise() {  # key, label
   awk -v k="$1" -v label="$2" '
-    $1 == k { n++; wall[n] = $2; cpu[n] = $3; if ($4 > rss) rss = $4 }
+    $1 == k {
+      n++; wall[n] = $2; cpu[n] = $3; if ($4 > rss) rss = $4
+      if (n == 1 || $2 < lo) lo = $2
+      if (n == 1 || $3 < clo) clo = $3
+    }
     function median(a, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
     END {
       if (n == 0) exit
-      m = median(wall, n); lo = wall[1]; c = median(cpu, n)
-      printf "| %-32s | %8.3f | %8.3f | %8.3f | %6.1f |\n", label, m, lo, c, rss / 1024
+      m = median(wall, n); c = median(cpu, n)
+      printf "| %-36s | %8.3f | %8.3f | %8.3f | %8.3f | %6.1f |\n", label, m, lo, c, clo, rss / 1024
       printf "%s %.6f %.6f %.6f %d\n", k, m, lo, c, rss >> "'"$work/summary.txt"'"
     }' "$work/figures.txt"
 }
@@ -132,13 +148,14 @@ value() {  # key, field (2 median wall, 3 minimum wall, 4 median cpu, 5 rss)
 
 echo "Rounds: $rounds; cores: $(nproc) (taskset -c 0 pins to one)"
 echo
-echo "| command                          | median s |    min s |  CPU s   | RSS MB |"
-echo "|----------------------------------|----------|----------|----------|--------|"
+echo "| command                              | median s |    min s | CPU med s| CPU min s| RSS MB |"
+echo "|--------------------------------------|----------|----------|----------|----------|--------|"
 : >"$work/figures.txt"
 : >"$work/summary.txt"
 
 for size in $sizes; do
-  need_kb=$((size * 1000 * 3 + 100000))
+  # Both logs, and the copy or old log of one of them at a time.
+  need_kb=$((size * 1000 * 4 + 100000))
   free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
   if [ "$free_kb" -lt "$need_kb" ]; then
     echo "bench/run.sh: skipping $size MB: $((free_kb / 1000)) MB free in $tmp, $((need_kb / 1000)) MB needed" >&2
@@ -151,42 +168,62 @@ for size in $sizes; do
     [ "$conferences" -gt 60 ] && shuffled=1
     awk -v bytes="$((size * 1000000))" -v n="$conferences" -v shuffled="$shuffled" \
       -v dates="$dates" -f "$here/make_log.awk" >"$board/transfer.log"
-    sync
-    # As files on the disk for a while: out of the page cache, read back.
-    evict_board "$board"
-    tag="$size/$conferences"
-    round=0
-    while [ "$round" -lt "$rounds" ]; do
+    settings "$board" 0 keep0.cfg
+    settings "$board" 7 keep7.cfg
+    use_settings "$board" 0
+  done
+  sync
+  # As files on the disk for a while: out of the page cache, read back.
+  for conferences in 60 3639; do evict_board "$work/board$conferences"; done
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    for conferences in 60 3639; do
+      board="$work/board$conferences"
+      tag="$size/$conferences"
       measure "wc:$tag" "$board" wc -l transfer.log
       measure "wc1:$tag" "$board" taskset -c 0 wc -l transfer.log
-      settings "$board" 0
+      use_settings "$board" 0
       measure "x0:$tag" "$board" "$xfersum"
       measure "x01:$tag" "$board" taskset -c 0 "$xfersum"
       # Trimmed, from the seven-day log with no old log beside it: the
-      # copy is the whole log, and the rotation leaves it as it was.
-      settings "$board" 7
-      rm -f "$board/transfer.old"
-      measure "x7:$tag" "$board" "$xfersum"
-      if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
-        echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
-        exit 1
-      fi
-      # The trimmed run left its copy, just written, under the log's name
-      # and the log as the old log: the log goes back under its name, so
-      # that every round reads the log as it was evicted and read back.
-      mv -f "$board/transfer.old" "$board/transfer.log"
+      # copy is the whole log, and the rotation leaves it as it was. The
+      # trimmed run left its copy, just written, under the log's name and
+      # the log as the old log: the log goes back under its name, so that
+      # every run reads the log as it was evicted and read back.
+      use_settings "$board" 7
+      for pinned in "" 1; do
+        rm -f "$board/transfer.old"
+        if [ -n "$pinned" ]; then
+          measure "x71:$tag" "$board" taskset -c 0 "$xfersum"
+        else
+          measure "x7:$tag" "$board" "$xfersum"
+        fi
+        if ! grep -q "Trimmed" "$work/out.txt" || ! cmp -s "$board/transfer.log" "$board/transfer.old"; then
+          echo "bench/run.sh: the trimmed log is not the seven-day log it was" >&2
+          exit 1
+        fi
+        mv -f "$board/transfer.old" "$board/transfer.log"
+      done
       rm -f "$board/copy.log"
       measure "copy:$tag" "$board" sh -c 'cat transfer.log >copy.log && sync copy.log'
       rm -f "$board/copy.log"
-      round=$((round + 1))
+      measure "copy1:$tag" "$board" taskset -c 0 sh -c 'cat transfer.log >copy.log && sync copy.log'
+      rm -f "$board/copy.log"
     done
+    round=$((round + 1))
+  done
+  for conferences in 60 3639; do
+    board="$work/board$conferences"
+    tag="$size/$conferences"
     mb=$(awk -v b="$(wc -c <"$board/transfer.log")" 'BEGIN { printf "%.0f", b / 1e6 }')
     summarise "wc:$tag" "$mb MB, $conferences conf: wc -l"
     summarise "wc1:$tag" "$mb MB, $conferences conf: wc -l, 1 core"
     summarise "x0:$tag" "$mb MB, $conferences conf: xfersum"
     summarise "x01:$tag" "$mb MB, $conferences conf: xfersum, 1 core"
     summarise "x7:$tag" "$mb MB, $conferences conf: xfersum trimmed"
+    summarise "x71:$tag" "$mb MB, $conferences conf: trimmed, 1 core"
     summarise "copy:$tag" "$mb MB, $conferences conf: cat+fsync"
+    summarise "copy1:$tag" "$mb MB, $conferences conf: cat+fsync, 1 core"
     rm -rf "$board"
   done
 done
@@ -195,22 +232,29 @@ done
 board="$work/tiny"
 lay_out_board "$board" 3639
 # Today's exchange alone, in the window, so that every conference counts.
-today=$(echo $dates | awk '{ print $NF }')
 awk -v bytes=20000 -v n=3639 -v shuffled=1 -v dates="$today" -f "$here/make_log.awk" >"$board/transfer.log"
 settings "$board" 0
+# One run first, untimed, so that every timed run replaces bulletins that
+# stand, as a board's do; each is written out before the next run.
+(cd "$board" && "$xfersum" >/dev/null)
 sync
 evict_board "$board"
 round=0
 while [ "$round" -lt "$rounds" ]; do
   measure "tiny" "$board" "$xfersum"
+  sync
+  measure "tiny1" "$board" taskset -c 0 "$xfersum"
+  sync
   # The disk's share: the same six bulletins written over again, the
   # writing alone timed (by the rewrite itself, once it has read them).
   # (An assignment, so that a rewrite that fails stops the benchmark.)
   line=$(cd "$board" && "$rewrite" summary.ans summary.asc lasttran.ans lasttran.asc graph.ans graph.asc)
   echo "$line" | awk '{ printf "tinydisk %s %s %s\n", $1, $2, $3 }' >>"$work/figures.txt"
+  sync
   round=$((round + 1))
 done
 summarise "tiny" "tiny log, 3639 conf: xfersum"
+summarise "tiny1" "tiny log, 3639 conf: xfersum, 1 core"
 summarise "tinydisk" "its six bulletins rewritten"
 rm -rf "$board"
 
@@ -266,9 +310,10 @@ if [ -n "$largest" ]; then
   echo "  xfersum / wc -l, every core       $(ratio "$(value "x0:$a" 2)" "$(value "wc:$a" 2)")   (at most 1)"
   echo "  xfersum / wc -l, one core         $(ratio "$(value "x01:$a" 2)" "$(value "wc1:$a" 2)")   (at most 2)"
   echo "  CPU time xfersum / wc -l          $(ratio "$(value "x0:$a" 4)" "$(value "wc:$a" 4)")   (at most 3)"
-  echo "  3639 / 60 conferences             $(ratio "$(value "x0:$b" 2)" "$(value "x0:$a" 2)")   (at most 1.1)"
-  echo "  trimming adds / cat+fsync         $(ratio "$(awk -v t="$(value "x7:$a" 2)" -v u="$(value "x0:$a" 2)" 'BEGIN { print t - u }')" "$(value "copy:$a" 2)")   (at most 1)"
+  echo "  3639 / 60 conferences             $(ratio "$(value "x0:$b" 2)" "$(value "x0:$a" 2)"); one core $(ratio "$(value "x01:$b" 2)" "$(value "x01:$a" 2)")   (at most 1.1)"
+  adds() { ratio "$(awk -v t="$(value "$1" 2)" -v u="$(value "$2" 2)" 'BEGIN { print t - u }')" "$(value "$3" 2)"; }
+  echo "  trimming adds / cat+fsync         $(adds "x7:$a" "x0:$a" "copy:$a"); one core $(adds "x71:$a" "x01:$a" "copy1:$a")   (at most 1)"
   awk -v a="$(value "x0:$smallest/60" 5)" -v b="$(value "x0:$a" 5)" -v p="$(awk '$1 ~ /^x/ && $5 > m { m = $5 } END { print m }' "$work/summary.txt")" \
     'BEGIN { printf "  peak RSS %.1f MB; %s MB log %.1f MB, %s MB log %.1f MB   (under 16, the same)\n", p / 1024, "'"$smallest"'", a / 1024, "'"$largest"'", b / 1024 }'
 fi
-echo "  tiny board of 3639 conferences    $(awk -v t="$(value tiny 2)" -v d="$(value tinydisk 2)" 'BEGIN { printf "%.1f ms (its bulletins rewritten alone: %.1f ms)", t * 1000, d * 1000 }')   (at most 5 ms)"
+echo "  tiny board of 3639 conferences    $(awk -v t="$(value tiny 2)" -v p="$(value tiny1 2)" -v d="$(value tinydisk 2)" 'BEGIN { printf "%.1f ms, one core %.1f ms (its bulletins rewritten alone: %.1f ms)", t * 1000, p * 1000, d * 1000 }')   (at most 5 ms)"
