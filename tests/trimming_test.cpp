@@ -162,6 +162,9 @@ TEST_F(TrimmingCopy, CopyRules) {
            "ERROR : timeout\r\n   Session ended\t \r\n",
        start + "      Messages   2     GENERAL\r\n       Mail sent to 1:234/5\r\n"
                "      File Received A.ZIP\r\n      ERROR : timeout\r\nSession ended\t\r\n"},
+      {"a tab in an indentation of the copy's width is a blank in the copy",
+       start + "\t     Messages   2     GENERAL\r\n    \t  Mail sent to 1:234/5\r\n",
+       start + "      Messages   2     GENERAL\r\n       Mail sent to 1:234/5\r\n"},
       {"a repeated Messages line is kept",
        start + "Messages   4     GENERAL\r\n06-30-91  09:00:00  Export\r\nMessages   4     GENERAL\r\n",
        start + "      Messages   4     GENERAL\r\n06-30-91  09:00:00  Export\r\n"

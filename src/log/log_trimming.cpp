@@ -2,6 +2,9 @@
 #include "log/log_trimming.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/run_error.h"
@@ -41,12 +44,24 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
 }
 
 // A line that stands in the log as the copy writes it: its indentation in
-// blanks, the record, CR LF.
+// blanks (at most seven), the record, CR LF. Asked of every record the
+// block counter copies: the blanks are looked at as one word where the
+// line holds eight bytes, and a record read from the line's own bytes is
+// not compared with them.
 bool StandsIndented(const LogRecord& record, std::size_t indentation) {
   const std::string_view raw = record.raw;
-  return raw.size() == indentation + record.field.size() + 2 && EndsInCrLf(raw) &&
-         LeadingBlanks(raw.substr(0, indentation)) == indentation &&
-         raw.substr(indentation, record.field.size()) == record.field;
+  if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
+  bool blanks = false;
+  if (raw.size() >= 8 && indentation < 8 && std::endian::native == std::endian::little) {
+    std::uint64_t head;
+    std::memcpy(&head, raw.data(), 8);
+    const std::uint64_t kept = (std::uint64_t{1} << (8 * indentation)) - 1;
+    blanks = (head & kept) == (EightBlanks & kept);
+  } else {
+    blanks = LeadingBlanks(raw.substr(0, indentation)) == indentation;
+  }
+  return blanks && (raw.data() + indentation == record.field.data() ||
+                    raw.substr(indentation, record.field.size()) == record.field);
 }
 
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
@@ -401,7 +416,13 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
 
 std::int64_t Indentation(std::string_view record) {
   if (HoldsSentOrRequested(record)) return 7;
-  if (record.starts_with("Messages") || record.starts_with("File Received") || record.starts_with("ERROR :")) {
+  // Each prefix compared at its known length, where the compiler compares
+  // a word or two in place.
+  const auto begins = [&](const auto& prefix) {
+    constexpr std::size_t n = sizeof prefix - 1;
+    return record.size() >= n && std::memcmp(record.data(), prefix, n) == 0;
+  };
+  if (begins("Messages") || begins("File Received") || begins("ERROR :")) {
     return 6;
   }
   return 0;
