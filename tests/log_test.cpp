@@ -711,6 +711,12 @@ TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {
       {"before the kept days", CrLf({"x", yesterday, general}), "from 07-04-91 to block end: 1[5]=12 | 5/1/1 | copy -"},
       {"indented otherwise", CrLf({"x", today, general, Msgs(" 12", "GENERAL "), general}),
        "from 07-05-91 to Messages: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      // Seven blanks for "sent to", six for the other records.
+      {"records with an \"o\", indented as the copy indents",
+       CrLf({"x", today, "      File Received foo.zip", "       Mail sent to 1:234/5", general}),
+       "from 07-05-91 to block end: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"\"sent to\" under six blanks", CrLf({"x", today, general, "      Mail sent to 1:234/5", general}),
+       "from 07-05-91 to       Ma: 1[7]=12 | 7/1/1 | copy 07-05-91"},
   };
   for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block, true), c.expected) << "case: " << c.name;
 }

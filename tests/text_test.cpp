@@ -431,26 +431,27 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
     return i;
   };
   const std::string fillers[] = {"a", " ", "\t", "\x0b", "\x0c", "\x01", "\xe0", "\x8d", "-"};
-  // The marks of a block: a bit for each byte up to 26, comma and quote.
-  const auto marked = [](std::string_view b) {
+  // The marks of a block: a bit for each byte up to 26, comma, quote and
+  // the byte asked for as well.
+  const auto marked = [](std::string_view b, char also) {
     std::vector<std::uint64_t> words((b.size() + 63) / 64, 0);
     for (std::size_t i = 0; i < b.size(); ++i) {
       const auto c = static_cast<unsigned char>(b[i]);
-      if (c <= 26 || c == ',' || c == '"') words[i / 64] |= std::uint64_t{1} << (i % 64);
+      if (c <= 26 || c == ',' || c == '"' || b[i] == also) words[i / 64] |= std::uint64_t{1} << (i % 64);
     }
     return words;
   };
   // Every form of the marks: the one this processor takes, and each of its own.
   struct MarksForm {
     const char* name;
-    std::size_t (*mark)(std::string_view, std::uint64_t*);
+    std::size_t (*mark)(std::string_view, std::uint64_t*, char);
     bool needs_avx2;
   };
   const MarksForm forms[] = {{"as dispatched", &MarkUnquotedStops, false},
                              {"portable", &portable::MarkUnquotedStops, false},
                              {"sse2", &sse2::MarkUnquotedStops, false},
                              {"avx2", &avx2::MarkUnquotedStops, true}};
-  const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', '\xac', '\x8a', '"', '\x1a', '\x1b'};
+  const char marks[] = {',', '\r', '\n', '\0', '\t', ' ', 'x', 'o', '\xac', '\x8a', '"', '\x1a', '\x1b'};
   for (const std::string& filler : fillers) {
     for (const char mark : marks) {
       for (std::size_t at = 0; at < 48; ++at) {
@@ -472,9 +473,11 @@ TEST(ByteSearch, EveryFormFollowsTheByteRule) {
           const std::size_t data_end = std::min(view.find('\x1a'), view.size());
           for (const MarksForm& form : forms) {
             if (form.needs_avx2 && !HasAvx2()) continue;
-            std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
-            ASSERT_EQ(form.mark(view, words.data()), data_end) << form.name;
-            ASSERT_EQ(words, marked(view)) << form.name;
+            for (const char also : {',', 'o', '\xac'}) {
+              std::vector<std::uint64_t> words((view.size() + 63) / 64, ~std::uint64_t{0});
+              ASSERT_EQ(form.mark(view, words.data(), also), data_end) << form.name << " also " << int(also);
+              ASSERT_EQ(words, marked(view, also)) << form.name << " also " << int(also);
+            }
           }
         }
       }

@@ -95,20 +95,33 @@ class FieldWalk {
       while (end > begin && p[end - 1] == ' ') --end;
       field = std::string_view(p + begin, end - begin);
       pos_ = stop + 2;
+      whole_line_ = true;
       return true;
     }
     const std::size_t taken = UsualFieldAt(block_, marks_, pos, field);
     pos_ = pos + taken;
+    whole_line_ = false;
     return taken != 0;
   }
   // Where the next field begins.
   std::size_t pos() const { return pos_; }
+  // Whether the field was a usual line taken from its first mark, the CR:
+  // no other byte of the line is marked.
+  bool whole_line() const { return whole_line_; }
 
  private:
   std::string_view block_;
   const std::uint64_t* marks_;
   std::size_t pos_;  // where the next field begins
+  bool whole_line_ = false;
 };
+
+// For a copy, whose marks have every "o" as well: whether the field the
+// walk took last, from the bytes `raw`, is copied as read. A line taken
+// whole holds no "o".
+[[gnu::always_inline]] inline bool CopiedAsRead(const FieldWalk& walk, std::string_view field, std::string_view raw) {
+  return walk.whole_line() ? CopiedAsReadWithoutO(field, raw) : xfersum::CopiedAsRead(field, raw);
+}
 
 // UsualCount by table, for a record that holds all three characters of
 // the count: each character's kind (a digit's value, 10 for a blank, 11
@@ -205,7 +218,7 @@ RecordCounts CountRecords(std::string_view block, const std::uint64_t* marks, st
     // A record that a copy would not take as it was read, or whose count
     // is not of the usual form, is left to the scan, which reads it by
     // the full rules; the counts end before it.
-    if (copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) break;
+    if (copy && !CopiedAsRead(walk, field, block.substr(pos, walk.pos() - pos))) break;
     const ScanState before = state;
     const RecordKind kind = ScanRecord(state, field, calendar);
     if (kind == RecordKind::Counted) {
@@ -267,7 +280,8 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
   // size is a multiple of 64, and the one behind it.
   marks[marks.size() - 2] = 0;
   marks.back() = 0;
-  counts.data_end = MarkUnquotedStops(block, marks.data());
+  // A copy has the "o"s marked as well (a comma marks nothing more).
+  counts.data_end = MarkUnquotedStops(block, marks.data(), copy ? 'o' : ',');
   std::int32_t* const sums = scratch.sums.data();
   const std::size_t stride = scratch.stride;
   // A bit for each category added to, or about to be: set for bit 0 by the
@@ -312,7 +326,7 @@ void BlockCounter::Count(std::string_view block, Scratch& scratch, BlockCounts& 
     for (FieldWalk walk(block, marks.data(), pos); walk.Next(field); pos = walk.pos()) {
       const RecordKind kind = ScanRecord(head_state, field, calendar_);
       if (kind == RecordKind::Dated) break;
-      if (head_known && copy && !CopiedAsRead(field, block.substr(pos, walk.pos() - pos))) head_known = false;
+      if (head_known && copy && !CopiedAsRead(walk, field, block.substr(pos, walk.pos() - pos))) head_known = false;
       if (head_known && kind == RecordKind::Counted) {
         if (const std::int32_t i = index.Find(PaddedNameInBuffer(field), 0); i != 0) {
           std::int32_t count = 0;

@@ -415,21 +415,15 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
 }
 
 std::int64_t Indentation(std::string_view record) {
-  if (HoldsSentOrRequested(record)) return 7;
-  // Each prefix compared at its known length, where the compiler compares
-  // a word or two in place.
-  const auto begins = [&](const auto& prefix) {
-    constexpr std::size_t n = sizeof prefix - 1;
-    return record.size() >= n && std::memcmp(record.data(), prefix, n) == 0;
-  };
-  if (begins("Messages") || begins("File Received") || begins("ERROR :")) {
-    return 6;
-  }
-  return 0;
+  return HoldsSentOrRequested(record) ? 7 : IndentationWithoutO(record);
 }
 
 bool CopiedAsRead(std::string_view field, std::string_view raw) {
   return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
+}
+
+bool CopiedAsReadWithoutO(std::string_view field, std::string_view raw) {
+  return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(IndentationWithoutO(field)));
 }
 
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,10 +156,22 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
 // from" anywhere, else 6 for "Messages", "File Received" or "ERROR :" at
 // its start, else 0.
 std::int64_t Indentation(std::string_view record);
+// The indentation of a record that holds no "o", and so neither text of
+// the seven blanks. Each prefix is compared at its known length, in place:
+// the block counter asks it of nearly every record it copies.
+inline std::int64_t IndentationWithoutO(std::string_view record) {
+  const auto begins = [&](const auto& prefix) {
+    constexpr std::size_t n = sizeof prefix - 1;
+    return record.size() >= n && std::memcmp(record.data(), prefix, n) == 0;
+  };
+  return begins("Messages") || begins("File Received") || begins("ERROR :") ? 6 : 0;
+}
 
 // Whether the copy of a record that begins a line is the bytes it was
 // read from: its indentation in blanks, the record and CR LF.
 bool CopiedAsRead(std::string_view field, std::string_view raw);
+// The same for a record that holds no "o".
+bool CopiedAsReadWithoutO(std::string_view field, std::string_view raw);
 // For records the scan takes from counts worked out ahead, all of them
 // copied as read and ending a line, and the copy not beginning among them:
 // their copy, in one piece.

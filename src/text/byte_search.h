@@ -80,18 +80,19 @@ inline std::size_t FindByte(std::string_view bytes, char c) {
 namespace portable {
 
 // Marks, a bit per byte, 64 bytes a word, where bytes[i] is a comma, a
-// quote or a byte up to 26: every stop of an unquoted field and the byte
-// 26 that ends the data are marked, and so are quotes, tabs and other
-// control bytes, which a reader of the marks sorts out. The words cover
+// quote, a byte up to 26 or `also`: every stop of an unquoted field and
+// the byte 26 that ends the data are marked, and so are quotes, tabs and
+// other control bytes, which a reader of the marks sorts out, and `also`,
+// a byte the reader wants to know of (a comma for none). The words cover
 // the bytes rounded up to 64; bits beyond the end are 0. The answer is
 // where the data end: the place of the first byte 26, or the size.
-inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks, char also) {
   std::size_t data_end = bytes.size();
   for (std::size_t w = 0; w * 64 < bytes.size(); ++w) {
     std::uint64_t m = 0;
     for (std::size_t i = w * 64; i < bytes.size() && i < w * 64 + 64; ++i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c <= 26 || c == ',' || c == '"') m |= std::uint64_t{1} << (i - w * 64);
+      if (c <= 26 || c == ',' || c == '"' || bytes[i] == also) m |= std::uint64_t{1} << (i - w * 64);
       if (c == EndOfData && data_end == bytes.size()) data_end = i;
     }
     marks[w] = m;
@@ -107,36 +108,41 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 // whole words, the rest in the portable way; MarkUnquotedStops takes the
 // widest the processor has. Whether a byte 26 is among the whole words is
 // gathered on the way, and only then is its place looked for.
-[[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at, __m256i& ends) {
+[[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at, __m256i also, __m256i& ends) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
   const __m256i others =
       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
   ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(EndOfData)));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, others)));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(low, others), _mm256_cmpeq_epi8(v, also))));
 }
 
 namespace avx2 {
-[[gnu::target("avx2")]] inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+[[gnu::target("avx2")]] inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks,
+                                                              char also) {
   const char* const p = bytes.data();
   const std::size_t whole = bytes.size() / 64;
+  const __m256i also_v = _mm256_set1_epi8(also);
   __m256i ends = _mm256_setzero_si256();
   for (std::size_t w = 0; w < whole; ++w) {
-    marks[w] = Marks32(p + w * 64, ends) | std::uint64_t{Marks32(p + w * 64 + 32, ends)} << 32;
+    marks[w] = Marks32(p + w * 64, also_v, ends) | std::uint64_t{Marks32(p + w * 64 + 32, also_v, ends)} << 32;
   }
-  const std::size_t tail = whole * 64 < bytes.size()
-                               ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
-                               : bytes.size();
+  const std::size_t tail =
+      whole * 64 < bytes.size()
+          ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also)
+          : bytes.size();
   return _mm256_testz_si256(ends, ends) ? tail : FindByte(bytes, EndOfData);
 }
 }  // namespace avx2
 
 namespace sse2 {
-inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
+inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks, char also) {
   const char* const p = bytes.data();
   const std::size_t whole = bytes.size() / 64;
   const __m128i comma = _mm_set1_epi8(',');
   const __m128i quote = _mm_set1_epi8('"');
+  const __m128i also_v = _mm_set1_epi8(also);
   const __m128i low_end = _mm_set1_epi8(26);
   __m128i ends = _mm_setzero_si128();
   for (std::size_t w = 0; w < whole; ++w) {
@@ -144,29 +150,31 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w * 64 + 16 * k));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, low_end), v);
-      const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote));
+      const __m128i others = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                          _mm_cmpeq_epi8(v, also_v));
       ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, low_end));
       m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, others)))} << (16 * k);
     }
     marks[w] = m;
   }
-  const std::size_t tail = whole * 64 < bytes.size()
-                               ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole)
-                               : bytes.size();
+  const std::size_t tail =
+      whole * 64 < bytes.size()
+          ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also)
+          : bytes.size();
   return _mm_movemask_epi8(ends) == 0 ? tail : FindByte(bytes, EndOfData);
 }
 }  // namespace sse2
 
 inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
-inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
-  return HasAvx2() ? avx2::MarkUnquotedStops(bytes, marks) : sse2::MarkUnquotedStops(bytes, marks);
+inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks, char also) {
+  return HasAvx2() ? avx2::MarkUnquotedStops(bytes, marks, also) : sse2::MarkUnquotedStops(bytes, marks, also);
 }
 
 #else
 
-inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks) {
-  return portable::MarkUnquotedStops(bytes, marks);
+inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* marks, char also) {
+  return portable::MarkUnquotedStops(bytes, marks, also);
 }
 namespace avx2 = portable;
 namespace sse2 = portable;
