@@ -172,15 +172,11 @@ CommandOutcome RunOutside(std::string program, const RotationCommand& command) {
   if (started != 0) throw RunError(error::IllegalFunctionCall);
 
   int status = 0;
+  // Without WUNTRACED, waitpid reports only an exit or a killing signal.
   if (Retrying([&] { return ::waitpid(child, &status, 0); }) < 0) return Failed(errno);
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return {};
-    return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};
-  }
-  if (WIFSIGNALED(status)) {
-    return CommandOutcome{false, "killed by signal " + std::to_string(WTERMSIG(status))};
-  }
-  return CommandOutcome{false, "exit status unknown"};
+  if (!WIFEXITED(status)) return CommandOutcome{false, "killed by signal " + std::to_string(WTERMSIG(status))};
+  if (WEXITSTATUS(status) == 0) return {};
+  return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};
 }
 
 const char* Comspec() {

@@ -86,11 +86,8 @@ void PosixConsole::Write(std::string_view bytes) {
   if (silent_) return;
   // One glyph written right after a cursor move is what a spinner step is;
   // anything else ends the chance to fold the next step into this one.
-  if (bytes.size() == 1 && glyph_after_move_ == GlyphAfterMove::Expected) {
-    glyph_after_move_ = GlyphAfterMove::Written;
-  } else {
-    glyph_after_move_ = GlyphAfterMove::None;
-  }
+  const bool spinner_glyph = bytes.size() == 1 && glyph_after_move_ == GlyphAfterMove::Expected;
+  glyph_after_move_ = spinner_glyph ? GlyphAfterMove::Written : GlyphAfterMove::None;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (utf8_ && byte >= 128) {
