@@ -57,18 +57,10 @@ bool DumbTerminal() {
 
 std::string Cp437ToUtf8(unsigned char byte) {
   const unsigned code = Cp437ToUnicode(byte);
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
+  const auto continuation = [](unsigned bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  if (code < 0x800) return {static_cast<char>(0xC0 | (code >> 6)), continuation(code)};
+  return {static_cast<char>(0xE0 | (code >> 12)), continuation(code >> 6), continuation(code)};
 }
 
 PosixConsole::PosixConsole() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 #include "base/run_error.h"
@@ -57,22 +58,20 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
   std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
 
-  bool waiting = false;
-  std::chrono::steady_clock::time_point give_up;
+  std::optional<std::chrono::steady_clock::time_point> give_up;  // set when the wait begins
   for (std::size_t k = first; k < held_.size(); ++k) {
     while (HeldByAnother(held_[k].fd)) {
-      if (!waiting) {
-        waiting = true;
+      if (!give_up) {
         give_up = std::chrono::steady_clock::now() + wait_limit_;
         on_wait();
       }
       const auto now = std::chrono::steady_clock::now();
-      if (now >= give_up) {
+      if (now >= *give_up) {
         Release();
         throw RunError(error::PermissionDenied);
       }
       std::this_thread::sleep_for(
-          std::min<std::chrono::steady_clock::duration>(RetryInterval, give_up - now));
+          std::min<std::chrono::steady_clock::duration>(RetryInterval, *give_up - now));
     }
   }
 }
