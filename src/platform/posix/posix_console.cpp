@@ -82,11 +82,7 @@ void PosixConsole::Write(std::string_view bytes) {
   glyph_after_move_ = spinner_glyph ? GlyphAfterMove::Written : GlyphAfterMove::None;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (utf8_ && byte >= 128) {
-      buffer_ += Cp437ToUtf8(byte);
-    } else {
-      buffer_ += c;
-    }
+    buffer_ += utf8_ && byte >= 128 ? Cp437ToUtf8(byte) : std::string(1, c);
     if (c == '\n' && previous_ == '\r') line_ended_ = true;
     previous_ = c;
   }

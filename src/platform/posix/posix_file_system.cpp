@@ -51,8 +51,7 @@ namespace {
   throw RunError(error::DeviceIoError);
 }
 
-// The bytes a read got. A read that failed: the device (EIO), or anything
-// else that means the file cannot be read.
+// The bytes a read got; a failed read is 57 for EIO, else 75.
 std::size_t BytesRead(ssize_t got) {
   if (got < 0) throw RunError(errno == EIO ? error::DeviceIoError : error::PathFileAccessError);
   return static_cast<std::size_t>(got);
@@ -266,8 +265,6 @@ bool DirectoryIgnoresCase(const std::string& directory) {
 }  // namespace
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
-  // One name, however it is spelled (also of a file not there yet), or two
-  // names of one existing file.
   return SameEntry(a, b) || SameIdentity(HostName(a), HostName(b));
 }
 
@@ -279,8 +276,7 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   const std::string b_base = second.substr(second.find_last_of('/') + 1);
   if (!EqualIgnoringCase(a_base, b_base)) return false;
   // One directory, perhaps reached by two paths (a link to it), and one
-  // name in it, perhaps spelled in another case where its names ignore
-  // case. Two hard links of a file are two entries.
+  // name in it, perhaps spelled in another case where its names ignore case.
   const std::string a_dir = DirectoryOf(first);
   const std::string b_dir = DirectoryOf(second);
   if (!SameIdentity(a_dir, b_dir)) return false;
