@@ -24,9 +24,8 @@ constexpr std::chrono::milliseconds RetryInterval{50};
 // Takes the lock if it is free; gives whether another holder keeps it.
 bool HeldByAnother(int fd) {
   if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return false;
-  // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
-  // locks. Nothing else is expected of flock; anything else is taken the
-  // same way, as no run is stopped for want of a lock.
+  // Any other failure (ENOLCK, EBADF, EOPNOTSUPP: a file system without
+  // such locks) leaves the directory unlocked: no run stops for want of a lock.
   return errno == EWOULDBLOCK || errno == EAGAIN;
 }
 
