@@ -49,8 +49,7 @@ class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   // Runs one command and waits for it. The rotation counts on DOS
-  // semantics: deleting a file that does not exist is done, and a rename
-  // never replaces an existing file but fails instead.
+  // semantics: a DEL of a missing file is done, a REN onto an existing name fails.
   virtual CommandOutcome Run(const RotationCommand& command) = 0;
   // What Run would give for the command, found without running anything
   // or changing a file, the commands before it taken as done: an outside

@@ -1,7 +1,6 @@
 // Files as the program sees them. Names are passed as written in the
-// settings; the host layer turns DOS separators into its own. Every host
-// failure is thrown as the run-time error the host layer maps it to;
-// nothing returns an error code.
+// settings; the host layer turns DOS separators into its own, and throws
+// every failure as the run-time error it maps it to.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +25,9 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to `size` bytes; 0 only at the physical end. EIO is error 57.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-  // Reads up to `size` bytes at `offset` of the file, whatever has been
-  // read so far and without moving on: 0 only at or beyond the physical
-  // end, which moves on as the file grows. For reading a file in blocks
-  // out of order, going back over bytes already read, and the bytes a
-  // file gains while it is open.
+  // Reads up to `size` bytes at `offset`, leaving Read where it is: 0 only
+  // at or beyond the physical end, which moves on as the file grows (for
+  // blocks read out of order, bytes read again, and bytes the file gains).
   virtual std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) = 0;
   virtual FileIdentity Identity() const = 0;
 };

@@ -39,8 +39,6 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-bool Holds(const std::string& name, const FileIdentity& file) { return IdentityOfHostName(name) == file; }
-
 CommandOutcome DeleteIfExists(const RotationCommand& command) {
   if (::unlink(HostName(command.source).c_str()) == 0) return {};
   // A file that does not exist, also one in a directory that does not
@@ -99,7 +97,7 @@ CommandOutcome ReplacedDuringTheRun() {
 // between the two).
 CommandOutcome RenameOverChecked(const std::string& source, const std::string& target,
                                  const FileIdentity& previous) {
-  if (!Holds(target, previous)) return ReplacedDuringTheRun();
+  if (IdentityOfHostName(target) != previous) return ReplacedDuringTheRun();
   if (::rename(source.c_str(), target.c_str()) != 0) return Failed(errno);
   return {};
 }
@@ -110,7 +108,7 @@ CommandOutcome SwapIntoPlace(const RotationCommand& command) {
   CommandOutcome outcome;
 #if defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    if (Holds(source, command.previous)) {
+    if (IdentityOfHostName(source) == command.previous) {
       ::unlink(source.c_str());
     } else {
       // What stood under the log's name is not the log the run read:
@@ -172,15 +170,11 @@ CommandOutcome RunOutside(std::string program, const RotationCommand& command) {
   if (started != 0) throw RunError(error::IllegalFunctionCall);
 
   int status = 0;
+  // Without WUNTRACED, waitpid reports only an exit or a killing signal.
   if (Retrying([&] { return ::waitpid(child, &status, 0); }) < 0) return Failed(errno);
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return {};
-    return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};
-  }
-  if (WIFSIGNALED(status)) {
-    return CommandOutcome{false, "killed by signal " + std::to_string(WTERMSIG(status))};
-  }
-  return CommandOutcome{false, "exit status unknown"};
+  if (!WIFEXITED(status)) return CommandOutcome{false, "killed by signal " + std::to_string(WTERMSIG(status))};
+  if (WEXITSTATUS(status) == 0) return {};
+  return CommandOutcome{false, "exit status " + std::to_string(WEXITSTATUS(status))};
 }
 
 const char* Comspec() {

@@ -57,18 +57,10 @@ bool DumbTerminal() {
 
 std::string Cp437ToUtf8(unsigned char byte) {
   const unsigned code = Cp437ToUnicode(byte);
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
+  const auto continuation = [](unsigned bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  if (code < 0x800) return {static_cast<char>(0xC0 | (code >> 6)), continuation(code)};
+  return {static_cast<char>(0xE0 | (code >> 12)), continuation(code >> 6), continuation(code)};
 }
 
 PosixConsole::PosixConsole() {
@@ -86,18 +78,11 @@ void PosixConsole::Write(std::string_view bytes) {
   if (silent_) return;
   // One glyph written right after a cursor move is what a spinner step is;
   // anything else ends the chance to fold the next step into this one.
-  if (bytes.size() == 1 && glyph_after_move_ == GlyphAfterMove::Expected) {
-    glyph_after_move_ = GlyphAfterMove::Written;
-  } else {
-    glyph_after_move_ = GlyphAfterMove::None;
-  }
+  const bool spinner_glyph = bytes.size() == 1 && glyph_after_move_ == GlyphAfterMove::Expected;
+  glyph_after_move_ = spinner_glyph ? GlyphAfterMove::Written : GlyphAfterMove::None;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (utf8_ && byte >= 128) {
-      buffer_ += Cp437ToUtf8(byte);
-    } else {
-      buffer_ += c;
-    }
+    buffer_ += utf8_ && byte >= 128 ? Cp437ToUtf8(byte) : std::string(1, c);
     if (c == '\n' && previous_ == '\r') line_ended_ = true;
     previous_ = c;
   }

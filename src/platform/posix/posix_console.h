@@ -1,8 +1,7 @@
-// The console of a POSIX host: standard output; on a terminal, escape
-// sequences for screen control and code page 437 shown as UTF-8 when the
-// locale's character set is UTF-8 (redirected output as console.h says).
-// A dumb terminal (console.h) is one whose TERM is "dumb". What it is is
-// decided when it is built. The error stream is standard error.
+// The console of a POSIX host: standard output, and standard error for the
+// error stream; on a terminal, escape sequences for screen control and code
+// page 437 shown as UTF-8 when the locale's character set is UTF-8. A dumb
+// terminal (console.h) is one whose TERM is "dumb".
 #pragma once
 
 #include <string>

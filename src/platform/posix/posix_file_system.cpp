@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 
 // The error of an open that failed, `otherwise` where the failure is of
 // none of the kinds the mapping names.
-[[noreturn]] void ThrowOpenFailure(int failure, int otherwise) {
+[[noreturn]] void ThrowOpenFailure(int failure, int otherwise = error::PathFileAccessError) {
   if (failure == ENOENT || failure == ENOTDIR) throw RunError(error::PathNotFound);
   if (failure == EACCES || failure == EPERM || failure == EROFS || failure == EISDIR) {
     throw RunError(error::PathFileAccessError);
@@ -44,16 +45,13 @@ namespace {
   ThrowOpenFailure(failure, error::FileNotFound);
 }
 
-[[noreturn]] void ThrowOpenForWriting(int failure) { ThrowOpenFailure(failure, error::PathFileAccessError); }
-
 // A failed write, sync or close: the disk is full or the device failed.
 [[noreturn]] void ThrowWriteFailure(int failure) {
   if (failure == ENOSPC || failure == EDQUOT || failure == EFBIG) throw RunError(error::DiskFull);
   throw RunError(error::DeviceIoError);
 }
 
-// The bytes a read got. A read that failed: the device (EIO), or anything
-// else that means the file cannot be read.
+// The bytes a read got; a failed read is 57 for EIO, else 75.
 std::size_t BytesRead(ssize_t got) {
   if (got < 0) throw RunError(errno == EIO ? error::DeviceIoError : error::PathFileAccessError);
   return static_cast<std::size_t>(got);
@@ -119,10 +117,8 @@ class PosixOutputFile : public OutputFile {
   void Close() override {
     if (fd_ < 0) return;
     const int cut = CutAtWrittenEnd();
-    const int fd = std::exchange(fd_, -1);  // released whatever close reports
-    const int closed = CloseOnce(fd);
-    if (cut != 0) ThrowWriteFailure(cut);
-    if (closed != 0) ThrowWriteFailure(closed);
+    const int closed = CloseOnce(std::exchange(fd_, -1));  // released whatever close reports
+    if (const int failure = cut != 0 ? cut : closed) ThrowWriteFailure(failure);
   }
 
   FileIdentity Identity() const override { return identity_; }
@@ -162,7 +158,7 @@ namespace {
 
 std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClose at_close = AtClose::Keep) {
   const int fd = OpenRetrying(HostName(name), flags, 0666);
-  if (fd < 0) ThrowOpenForWriting(errno);
+  if (fd < 0) ThrowOpenFailure(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
@@ -174,7 +170,7 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& name, int flags, AtClo
   if (kept_or_cut == AtClose::Cut && info.st_size > 1 && Retrying([&] { return ::ftruncate(fd, 1); }) != 0) {
     const int failure = errno;
     ::close(fd);
-    ThrowOpenForWriting(failure);
+    ThrowOpenFailure(failure);
   }
   return std::make_unique<PosixOutputFile>(fd, IdentityFromStat(info), kept_or_cut);
 }
@@ -188,21 +184,15 @@ std::string LexicalAbsolute(const std::string& host_name) {
     if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
     path = std::string(cwd) + "/" + path;
   }
-  std::vector<std::string> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(at, slash - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = slash + 1;
-  }
   std::string out;
-  for (const std::string& part : parts) out += "/" + part;
+  std::istringstream parts(path);
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (part == "..") {
+      if (!out.empty()) out.erase(out.rfind('/'));
+    } else if (!part.empty() && part != ".") {
+      out += "/" + part;
+    }
+  }
   return out.empty() ? "/" : out;
 }
 
@@ -275,8 +265,6 @@ bool DirectoryIgnoresCase(const std::string& directory) {
 }  // namespace
 
 bool PosixFileSystem::SameFile(const std::string& a, const std::string& b) {
-  // One name, however it is spelled (also of a file not there yet), or two
-  // names of one existing file.
   return SameEntry(a, b) || SameIdentity(HostName(a), HostName(b));
 }
 
@@ -288,8 +276,7 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
   const std::string b_base = second.substr(second.find_last_of('/') + 1);
   if (!EqualIgnoringCase(a_base, b_base)) return false;
   // One directory, perhaps reached by two paths (a link to it), and one
-  // name in it, perhaps spelled in another case where its names ignore
-  // case. Two hard links of a file are two entries.
+  // name in it, perhaps spelled in another case where its names ignore case.
   const std::string a_dir = DirectoryOf(first);
   const std::string b_dir = DirectoryOf(second);
   if (!SameIdentity(a_dir, b_dir)) return false;
@@ -297,7 +284,7 @@ bool PosixFileSystem::SameEntry(const std::string& a, const std::string& b) {
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(HostName(from).c_str(), HostName(to).c_str()) != 0) ThrowOpenForWriting(errno);
+  if (::rename(HostName(from).c_str(), HostName(to).c_str()) != 0) ThrowOpenFailure(errno);
 }
 
 void PosixFileSystem::Remove(const std::string& name) { ::unlink(HostName(name).c_str()); }
@@ -309,19 +296,19 @@ void PosixFileSystem::ProbeWriting(const std::string& name, WriteKind kind) {
     // Followed through a link, as the opening follows it.
     if (::stat(host_name.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) throw RunError(error::PathFileAccessError);
-      if (::faccessat(AT_FDCWD, host_name.c_str(), W_OK, AT_EACCESS) != 0) ThrowOpenForWriting(errno);
+      if (::faccessat(AT_FDCWD, host_name.c_str(), W_OK, AT_EACCESS) != 0) ThrowOpenFailure(errno);
       return;
     }
-    if (errno != ENOENT) ThrowOpenForWriting(errno);
+    if (errno != ENOENT) ThrowOpenFailure(errno);
   }
   // The new file's directory: it must exist, and take a new name.
   const std::string directory = DirectoryOf(host_name);
-  if (::stat(directory.c_str(), &info) != 0) ThrowOpenForWriting(errno);
+  if (::stat(directory.c_str(), &info) != 0) ThrowOpenFailure(errno);
   if (!S_ISDIR(info.st_mode)) throw RunError(error::PathNotFound);
-  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) ThrowOpenForWriting(errno);
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) ThrowOpenFailure(errno);
   // A name that cannot be removed still stands when the new file is
   // created under it.
-  if (kind == WriteKind::ReplaceInDirectory && RemovalFailure(host_name) != 0) ThrowOpenForWriting(EEXIST);
+  if (kind == WriteKind::ReplaceInDirectory && RemovalFailure(host_name) != 0) ThrowOpenFailure(EEXIST);
 }
 
 bool PosixFileSystem::KeptForItsOwner(const std::string& name) { return xfersum::KeptForItsOwner(HostName(name)); }
@@ -334,11 +321,9 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
   // written over the name's own bytes, its separators as they stand.
   std::string found = name;
   bool changed = false;
-  std::size_t begin = host_name.front() == '/' ? 1 : 0;
-  while (begin < host_name.size()) {
-    std::size_t end = host_name.find('/', begin);
-    if (end == std::string::npos) end = host_name.size();
-    const std::string part = host_name.substr(begin, end - begin);
+  std::istringstream parts(host_name);
+  std::size_t begin = 0;
+  for (std::string part; std::getline(parts, part, '/'); begin += part.size() + 1) {
     // The part as found so far, in its directory.
     const std::string path = HostName(found.substr(0, begin)) + part;
     if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
@@ -354,7 +339,6 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
       found.replace(begin, part.size(), *std::min_element(matches.begin(), matches.end()));
       changed = true;
     }
-    begin = end + 1;
   }
   if (!changed || ::lstat(HostName(found).c_str(), &info) != 0) return std::nullopt;
   return found;

@@ -28,8 +28,6 @@ class PosixFileSystem : public FileSystem {
   // Asks the host whether this process may write (access(2) with the
   // effective ids), so that a read-only file system counts too.
   void ProbeWriting(const std::string& name, WriteKind kind) override;
-  // The sticky bit of the directory, the owners and the privilege to
-  // override them (posix_removal.h).
   bool KeptForItsOwner(const std::string& name) override;
   // Each part of the name that does not exist is looked for in its
   // directory with ASCII letter case ignored.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 #include "base/run_error.h"
@@ -23,9 +24,8 @@ constexpr std::chrono::milliseconds RetryInterval{50};
 // Takes the lock if it is free; gives whether another holder keeps it.
 bool HeldByAnother(int fd) {
   if (Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return false;
-  // ENOLCK, EBADF, EOPNOTSUPP (ENOTSUP): the file system keeps no such
-  // locks. Nothing else is expected of flock; anything else is taken the
-  // same way, as no run is stopped for want of a lock.
+  // Any other failure (ENOLCK, EBADF, EOPNOTSUPP: a file system without
+  // such locks) leaves the directory unlocked: no run stops for want of a lock.
   return errno == EWOULDBLOCK || errno == EAGAIN;
 }
 
@@ -57,22 +57,20 @@ void PosixRunLock::Acquire(const std::vector<std::string>& directories,
   const auto wanted = held_.begin() + static_cast<std::ptrdiff_t>(first);
   std::sort(wanted, held_.end(), [](const Directory& a, const Directory& b) { return a.identity < b.identity; });
 
-  bool waiting = false;
-  std::chrono::steady_clock::time_point give_up;
+  std::optional<std::chrono::steady_clock::time_point> give_up;  // set when the wait begins
   for (std::size_t k = first; k < held_.size(); ++k) {
     while (HeldByAnother(held_[k].fd)) {
-      if (!waiting) {
-        waiting = true;
+      if (!give_up) {
         give_up = std::chrono::steady_clock::now() + wait_limit_;
         on_wait();
       }
       const auto now = std::chrono::steady_clock::now();
-      if (now >= give_up) {
+      if (now >= *give_up) {
         Release();
         throw RunError(error::PermissionDenied);
       }
       std::this_thread::sleep_for(
-          std::min<std::chrono::steady_clock::duration>(RetryInterval, give_up - now));
+          std::min<std::chrono::steady_clock::duration>(RetryInterval, *give_up - now));
     }
   }
 }
