@@ -240,7 +240,7 @@ void TransferLogScanner(const LogScan& state) {
       }
     }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
-    const LogRecord copy(record, raw);
+    const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
     if (trimming) {
       if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
