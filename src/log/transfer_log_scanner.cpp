@@ -1,11 +1,7 @@
-// The transfer log scan: one pass over the log that adds every count of
-// the four days of the window to the conference table and the totals, and
-// hands each record to the log copy at the points where trimming needs it.
-//
-// Every record passes ScanRecord. Without a spinner on the console, the
-// blocks of the log are also counted ahead by the same rule
-// (block_counts.h); the scan takes a block's counts where it reaches their
-// first record, and reads every other record itself.
+// The transfer log scan. Every record passes ScanRecord. Without a spinner
+// on the console, the blocks of the log are also counted ahead by the same
+// rule (block_counts.h); the scan takes a block's counts where it reaches
+// their first record, and reads every other record itself.
 #include "log/transfer_log_scanner.h"
 
 #include <algorithm>
@@ -61,14 +57,6 @@ double SpinnerDraw(double seconds) {
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
   return static_cast<double>(x >> 11) * 0x1.0p-53;
-}
-
-std::int32_t MessagesCount(std::string_view record) {
-  const double value = MessagesValue(record);
-  // Three characters hold at most an exponent form such as 9E9: beyond a
-  // count's range, an overflow (error 6).
-  if (!FitsInCount(value)) throw RunError(error::Overflow);
-  return static_cast<std::int32_t>(value);
 }
 
 bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
@@ -146,7 +134,11 @@ std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, 
                                  std::int32_t block_position, int category) {
   const std::int32_t i = table.name_index.Find(PaddedName(record), block_position);
   if (i == 0) return 0;
-  const std::int32_t count = MessagesCount(record);
+  const double value = MessagesValue(record);
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow (error 6).
+  if (!FitsInCount(value)) throw RunError(error::Overflow);
+  const auto count = static_cast<std::int32_t>(value);
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
   AddChecked(totals.CategoryTotals[category], count);
