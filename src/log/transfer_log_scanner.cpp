@@ -63,14 +63,6 @@ bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
   return out.console_is_terminal() && column >= 1 && column <= out.console_width();
 }
 
-// The blank that removes the spinner's last glyph, under the same
-// conditions.
-void ClearSpinner(FormattedWriter& out, std::int32_t column) {
-  if (!SpinnerShows(out, column)) return;
-  out.MoveToColumn(column);
-  out.ConsoleText(" ", ItemEnd::KeepLine);
-}
-
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
 // nothing and gives false (the scan then reads the records, and meets the
 // overflow where it lies). Within a block every count is 0 or more, so the
@@ -255,7 +247,11 @@ void TransferLogScanner(const LogScan& state) {
 
   AddGrandTotals(table, totals);
 
-  ClearSpinner(out, spinner_column);
+  if (spinner) {
+    // A blank in place of the spinner's last glyph.
+    out.MoveToColumn(spinner_column);
+    out.ConsoleText(" ", ItemEnd::KeepLine);
+  }
   out.ConsoleLineEnd();
   out.BeginStatement();
   out.PutText("  Messages Out: ", ItemEnd::KeepLine);
