@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "log/transfer_log_scanner.h"
 #include "text/byte_search.h"
 #include "text/text_functions.h"
 
@@ -179,7 +180,7 @@ class LeftOutLines {
  private:
   enum State { Lead, Head, Body };
   void Judge() {
-    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' && StartsTheCopy(head_, calendar_)) found_ = true;
+    if (state_ == Head && IsDatedRecord(head_) && StartsTheCopy(head_, calendar_)) found_ = true;
     head_.clear();
   }
   const Calendar& calendar_;
@@ -427,14 +428,13 @@ void OpenScratchLog(const LogTrimming& state) {
   copy.scratch_open = true;
 }
 
-void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
-  if (!state.copying && StartsTheCopy(record.field, state.calendar)) state.copying = true;
-}
-
-// Every record passes one of the two copy steps, copying or not, so the
-// line-start state follows the whole log.
+// Every record passes here, copied or left out, so the line-start state
+// follows the whole log.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
   LogCopy& copy = state.copy;
+  if (!state.copying && IsDatedRecord(record.field) && StartsTheCopy(record.field, state.calendar)) {
+    state.copying = true;
+  }
   if (state.copying) {
     CopyRecord(state, record);
   } else if (!copy.drops_kept_lines) {

@@ -158,12 +158,9 @@ void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 // 55 and a directory of that name 75, nothing removed; anything else under
 // the name (a file, a link) is removed first, never followed.
 void OpenScratchLog(const LogTrimming& state);
-// For a dated record: unless the copy has begun, starts it when the
-// record's day lies within the kept days, so that the record is the first
-// one of it.
-void CopyStartTest(const LogTrimming& state, const LogRecord& record);
-// For every record, a counted one before it is counted: copies it when
-// copying.
+// For every record, a counted one before it is counted: unless the copy
+// has begun, a dated record whose day lies within the kept days starts it
+// and is its first record; the record is copied when copying.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record);
 // After the last record, while the log is still open on channel 1: when
 // copying, the byte 26 that ended the data and everything behind it are
