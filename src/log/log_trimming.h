@@ -154,9 +154,8 @@ bool CopiedAsRead(std::string_view field, std::string_view raw);
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel
-// 2, a new file of the run's own. A scratch name that is the log is error
-// 55 and a directory of that name 75, nothing removed; anything else under
-// the name (a file, a link) is removed first, never followed.
+// 2, a new file of the run's own once its name passes CheckScratchName;
+// what else stands under the name (a file, a link) is removed, unfollowed.
 void OpenScratchLog(const LogTrimming& state);
 // For every record, a counted one before it is counted: unless the copy
 // has begun, a dated record whose day lies within the kept days starts it
