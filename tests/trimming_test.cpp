@@ -115,9 +115,8 @@ class TrimmingCopy : public ::testing::Test {
     state.calendar = BuildCalendar(LocalDate{1991, 7, 5}, 7);
   }
 
-  // Passes every record of `log` through the copy steps as the scan does:
-  // a dated record first through the copy-start test; every record with
-  // the bytes the reader consumed for it; then the rotation. Gives the
+  // Passes every record of `log` through the copy step as the scan does,
+  // with the bytes the reader consumed for it; then the rotation. Gives the
   // scratch log (empty when the rotation was refused and removed it).
   std::string Copy(const std::string& log) {
     files.files["C:\\NET\\TRANSFER.LOG"] = log;
@@ -128,9 +127,7 @@ class TrimmingCopy : public ::testing::Test {
     while (!state.reader.AtEnd(1)) {
       raw.clear();
       const std::string field = state.reader.ReadText(1);
-      const LogRecord record{field, raw};
-      if (field.size() >= 3 && field[2] == '-' && !state.copying) CopyStartTest(TrimmingOf(state), record);
-      CopyRecordStep(TrimmingOf(state), record);
+      CopyRecordStep(TrimmingOf(state), LogRecord{field, raw});
     }
     state.reader.SetCapture(nullptr);
     EndOfLogCopy(TrimmingOf(state));

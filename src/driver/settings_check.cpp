@@ -750,8 +750,7 @@ void LogStep(ProgramState& state, Findings& f) {
     return;
   }
   if (!trimming) return;
-  f.refusal = RefusalBeforeTheScan(s, files);
-  if (!f.refusal && f.survey->drops_kept_lines) f.refusal = std::string(DroppedLinesReason);
+  f.refusal = RotationRefusal(s, files, f.survey->drops_kept_lines);
   if (f.refusal) return;
   // The commands, as the interpreter foresees them: an outside one that
   // cannot be started stops the run at the first.

@@ -1,6 +1,9 @@
 // The conference table and its name index.
 #include "log/conference_table.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "base/run_error.h"
 
 namespace xfersum {
@@ -8,16 +11,11 @@ namespace xfersum {
 void ConferenceNameIndex::Build(const std::vector<std::string>& names, std::int32_t count) {
   static_assert(MaxConferences <= 0xFFFF, "a conference number fits in a slot");
   // At most a quarter of the slots in use keeps the probe runs short.
-  std::size_t size = 16;
-  int bits = 4;
-  while (size < 4 * static_cast<std::size_t>(count)) {
-    size *= 2;
-    ++bits;
-  }
+  const std::size_t size = std::max<std::size_t>(16, std::bit_ceil(4 * static_cast<std::size_t>(count)));
   slots_.assign(size, 0);
   slot_keys_.assign(size, 0);
   mask_ = size - 1;
-  shift_ = 64 - bits;
+  shift_ = 64 - std::countr_zero(size);
   count_ = static_cast<std::uint32_t>(count);
   unique_ = true;
   keys_.assign(static_cast<std::size_t>(count) + 2, NoName);

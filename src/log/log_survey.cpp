@@ -53,12 +53,12 @@ LogSurvey SurveyLog(FieldReader& reader, Channels& channels, int channel, const 
     if (copying) {
       ++survey.kept;
     } else if (!survey.drops_kept_lines) {
-      const LogRecord left_out(record, raw);
+      const LogRecord left_out{record, raw.bytes, raw.begin, raw.size, raw.complete};
       survey.drops_kept_lines = HidesKeptLines(left_out, calendar, &bytes.File());
     }
   }
   if (trimming && !copying && bytes.EndedAtMark()) {
-    survey.drops_kept_lines |= ReadLeftOutTail(bytes.File(), bytes.Offset(), calendar).hides_kept_lines;
+    ReadLeftOutTail(bytes.File(), bytes.Offset(), calendar, survey.drops_kept_lines);
   }
   channels.CloseChannel(channel);
   AddGrandTotals(table, survey.totals);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "log/transfer_log_scanner.h"
 #include "text/byte_search.h"
 #include "text/text_functions.h"
 
@@ -188,14 +189,13 @@ class LeftOutLines {
   // The bytes end; a line cut there is judged by what it holds.
   bool Found() {
     Judge();
-    state_ = Body;
     return found_;
   }
 
  private:
   enum State { Lead, Head, Body };
   void Judge() {
-    if (state_ == Head && head_.size() >= 3 && head_[2] == '-' && StartsTheCopy(head_, calendar_)) found_ = true;
+    if (state_ == Head && IsDatedRecord(head_) && StartsTheCopy(head_, calendar_)) found_ = true;
     head_.clear();
   }
   const Calendar& calendar_;
@@ -203,13 +203,6 @@ class LeftOutLines {
   std::string head_;
   bool found_ = false;
 };
-
-// A record consumed before the copy began.
-void NoteLeftOut(const LogTrimming& state, const LogRecord& record) {
-  LogCopy& copy = state.copy;
-  if (copy.drops_kept_lines) return;
-  copy.drops_kept_lines = HidesKeptLines(record, state.calendar, record.complete ? nullptr : &LogFile(state));
-}
 
 void ReportNotTrimmed(const LogTrimming& state, const std::string& what, const std::string& reason) {
   state.log_not_trimmed = true;
@@ -328,7 +321,7 @@ bool StartsTheCopy(std::string_view record, const Calendar& calendar) {
   return PackedToDayNumber(DateTextToPacked(record.substr(0, 8))) >= calendar.cutoff_day;
 }
 
-std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files) {
+std::optional<std::string> RotationRefusal(const Settings& settings, FileSystem& files, bool drops_kept_lines) {
   // A swap would put a file in the link's place while the mailer goes on
   // writing its target.
   if (files.KindOf(settings.log_file) == NameKind::Link) return std::string("the log is a link");
@@ -351,6 +344,7 @@ std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSy
   for (const std::string& name : others) {
     if (!name.empty() && files.SameFile(old_log, name)) return "the old log would be the file " + UpperCase(name);
   }
+  if (drops_kept_lines) return std::string("the copy would drop lines of the kept days");
   return std::nullopt;
 }
 
@@ -373,16 +367,15 @@ bool HidesKeptLines(const LogRecord& record, const Calendar& calendar, InputFile
   return lines.Found();
 }
 
-LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar) {
+std::uint64_t ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar, bool& hides_kept_lines) {
   LeftOutLines lines(calendar, true);
   bool first = true;
-  LeftOutTail tail;
-  tail.end = ReadBack(log, mark, ToTheEnd, [&](std::string_view bytes) {
+  const std::uint64_t end = ReadBack(log, mark, ToTheEnd, [&](std::string_view bytes) {
     lines.Feed(bytes.substr(first ? 1 : 0));  // behind the byte 26
     first = false;
   });
-  tail.hides_kept_lines = lines.Found();
-  return tail;
+  if (lines.Found()) hides_kept_lines = true;
+  return end;
 }
 
 std::vector<RotationCommand> RotationCommands(std::string_view log_file,
@@ -450,19 +443,19 @@ void OpenScratchLog(const LogTrimming& state) {
   copy.scratch_open = true;
 }
 
-void CopyStartTest(const LogTrimming& state, const LogRecord& record) {
-  if (!state.copying && StartsTheCopy(record.field, state.calendar)) state.copying = true;
-}
-
-// Every record passes one of the two copy steps, copying or not, so the
-// line-start state follows the whole log.
+// Every record passes here, copied or left out, so the line-start state
+// follows the whole log.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record) {
+  LogCopy& copy = state.copy;
+  if (!state.copying && IsDatedRecord(record.field) && StartsTheCopy(record.field, state.calendar)) {
+    state.copying = true;
+  }
   if (state.copying) {
     CopyRecord(state, record);
-  } else {
-    NoteLeftOut(state, record);
+  } else if (!copy.drops_kept_lines) {
+    copy.drops_kept_lines = HidesKeptLines(record, state.calendar, record.complete ? nullptr : &LogFile(state));
   }
-  state.copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
+  copy.at_line_start = EndsLine(record.complete ? record.raw : RecordEnd(state, record));
 }
 
 void EndOfLogCopy(const LogTrimming& state) {
@@ -478,18 +471,14 @@ void EndOfLogCopy(const LogTrimming& state) {
     SettlePendingLineEnd(state, false);
     copy.carried_to = CopyLogBytes(state, copy.carried_to, ToTheEnd);
   } else {
-    const LeftOutTail tail = ReadLeftOutTail(log.File(), copy.carried_to, state.calendar);
-    copy.carried_to = tail.end;
-    copy.drops_kept_lines |= tail.hides_kept_lines;
+    copy.carried_to = ReadLeftOutTail(log.File(), copy.carried_to, state.calendar, copy.drops_kept_lines);
   }
 }
 
 void RotateLog(const LogTrimming& state) {
   const Settings& settings = state.settings;
   LogCopy& copy = state.copy;
-  std::optional<std::string> reason = RefusalBeforeTheScan(settings, state.files);
-  if (!reason && copy.drops_kept_lines) reason = std::string(DroppedLinesReason);
-  if (reason) {
+  if (const std::optional<std::string> reason = RotationRefusal(settings, state.files, copy.drops_kept_lines)) {
     RemoveScratchLog(state);
     state.channels.CloseChannel(LogChannel);
     ReportNotTrimmed(state, UpperCase(settings.log_file), *reason);

@@ -29,20 +29,14 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "text/channels.h"
-#include "text/field_reader.h"
 #include "text/formatted_writer.h"
 
 namespace xfersum {
-
 
 // One record of the log as the scan read it: the field, and the bytes the
 // reader consumed for it (its terminator included), `size` bytes from
 // `begin` in the log; `raw` holds them when `complete`.
 struct LogRecord {
-  LogRecord(std::string_view field_read, std::string_view raw_bytes) : field(field_read), raw(raw_bytes) {}
-  LogRecord(std::string_view field_read, const FieldReader::Consumed& consumed)
-      : field(field_read), raw(consumed.bytes), begin(consumed.begin), size(consumed.size),
-        complete(consumed.complete) {}
   std::string_view field;
   std::string_view raw;
   std::uint64_t begin = 0;
@@ -107,12 +101,10 @@ NameKind CheckScratchName(FileSystem& files, const std::string& scratch_name, co
 // days, so that the copy begins with it.
 bool StartsTheCopy(std::string_view record, const Calendar& calendar);
 
-// Why the rotation must not run, of the reasons the settings and the
-// files give before the scan (every one but the copy's dropped lines, which
-// only the scan finds): the first that holds, or nothing. The reasons are
-// the texts of the "Log not trimmed" line.
-std::optional<std::string> RefusalBeforeTheScan(const Settings& settings, FileSystem& files);
-inline constexpr std::string_view DroppedLinesReason = "the copy would drop lines of the kept days";
+// Why the rotation must not run: the first reason that holds, or nothing;
+// `drops_kept_lines` is what the scan found of the bytes the copy leaves
+// out. The reasons are the texts of the "Log not trimmed" line.
+std::optional<std::string> RotationRefusal(const Settings& settings, FileSystem& files, bool drops_kept_lines);
 
 // For a record consumed before the copy began: whether its bytes hold a
 // line that, after blanks and tabs, is a dated record of the kept days,
@@ -121,12 +113,9 @@ inline constexpr std::string_view DroppedLinesReason = "the copy would drop line
 bool HidesKeptLines(const LogRecord& record, const Calendar& calendar, InputFile* log);
 // The same for the bytes from `mark`, the byte 26 that ended the data
 // before the copy began, to the log's end (the first line begins right
-// after the byte 26); `end` is where the reading ended.
-struct LeftOutTail {
-  bool hides_kept_lines = false;
-  std::uint64_t end = 0;
-};
-LeftOutTail ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar);
+// after the byte 26): sets `hides_kept_lines` when they hold such a line,
+// and gives where the reading ended.
+std::uint64_t ReadLeftOutTail(InputFile& log, std::uint64_t mark, const Calendar& calendar, bool& hides_kept_lines);
 
 // The three rotation commands, in the order they run: delete the old log
 // if it exists, rename the log to the old name, rename the scratch log to
@@ -178,16 +167,12 @@ bool CopiedAsReadWithoutO(std::string_view field, std::string_view raw);
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines);
 
 // After the log has been opened on channel 1: the scratch log on channel
-// 2, a new file of the run's own. A scratch name that is the log is error
-// 55 and a directory of that name 75, nothing removed; anything else under
-// the name (a file, a link) is removed first, never followed.
+// 2, a new file of the run's own once its name passes CheckScratchName;
+// what else stands under the name (a file, a link) is removed, unfollowed.
 void OpenScratchLog(const LogTrimming& state);
-// For a dated record: unless the copy has begun, starts it when the
-// record's day lies within the kept days, so that the record is the first
-// one of it.
-void CopyStartTest(const LogTrimming& state, const LogRecord& record);
-// For every record, a counted one before it is counted: copies it when
-// copying.
+// For every record, a counted one before it is counted: unless the copy
+// has begun, a dated record whose day lies within the kept days starts it
+// and is its first record; the record is copied when copying.
 void CopyRecordStep(const LogTrimming& state, const LogRecord& record);
 // After the last record, while the log is still open on channel 1: when
 // copying, the byte 26 that ended the data and everything behind it are

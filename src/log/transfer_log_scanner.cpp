@@ -1,11 +1,7 @@
-// The transfer log scan: one pass over the log that adds every count of
-// the four days of the window to the conference table and the totals, and
-// hands each record to the log copy at the points where trimming needs it.
-//
-// Every record passes ScanRecord. Without a spinner on the console, the
-// blocks of the log are also counted ahead by the same rule
-// (block_counts.h); the scan takes a block's counts where it reaches their
-// first record, and reads every other record itself.
+// The transfer log scan. Every record passes ScanRecord. Without a spinner
+// on the console, the blocks of the log are also counted ahead by the same
+// rule (block_counts.h); the scan takes a block's counts where it reaches
+// their first record, and reads every other record itself.
 #include "log/transfer_log_scanner.h"
 
 #include <algorithm>
@@ -63,24 +59,8 @@ double SpinnerDraw(double seconds) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
-std::int32_t MessagesCount(std::string_view record) {
-  const double value = MessagesValue(record);
-  // Three characters hold at most an exponent form such as 9E9: beyond a
-  // count's range, an overflow (error 6).
-  if (!FitsInCount(value)) throw RunError(error::Overflow);
-  return static_cast<std::int32_t>(value);
-}
-
 bool SpinnerShows(const FormattedWriter& out, std::int32_t column) {
   return out.console_is_terminal() && column >= 1 && column <= out.console_width();
-}
-
-// The blank that removes the spinner's last glyph, under the same
-// conditions.
-void ClearSpinner(FormattedWriter& out, std::int32_t column) {
-  if (!SpinnerShows(out, column)) return;
-  out.MoveToColumn(column);
-  out.ConsoleText(" ", ItemEnd::KeepLine);
 }
 
 // Adds a block's counts, where no sum leaves the 32-bit range; else adds
@@ -146,7 +126,11 @@ std::int32_t CountMessagesRecord(ConferenceTable& table, TrafficTotals& totals, 
                                  std::int32_t block_position, int category) {
   const std::int32_t i = table.name_index.Find(PaddedName(record), block_position);
   if (i == 0) return 0;
-  const std::int32_t count = MessagesCount(record);
+  const double value = MessagesValue(record);
+  // Three characters hold at most an exponent form such as 9E9: beyond a
+  // count's range, an overflow (error 6).
+  if (!FitsInCount(value)) throw RunError(error::Overflow);
+  const auto count = static_cast<std::int32_t>(value);
   AddChecked(table.category_counts[i][category], count);
   AddChecked(table.direction_totals[i][category % 2 == 1 ? 1 : 2], count);
   AddChecked(totals.CategoryTotals[category], count);
@@ -240,12 +224,9 @@ void TransferLogScanner(const LogScan& state) {
       }
     }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
-    const LogRecord copy(record, raw);
+    const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
-    if (trimming) {
-      if (kind == RecordKind::Dated) CopyStartTest(state.trimming, copy);
-      CopyRecordStep(state.trimming, copy);
-    }
+    if (trimming) CopyRecordStep(state.trimming, copy);
     if (kind == RecordKind::Counted) {
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
       if (spinner) ProgressSpinner(out, state.clock, spinner_column);
@@ -263,7 +244,11 @@ void TransferLogScanner(const LogScan& state) {
 
   AddGrandTotals(table, totals);
 
-  ClearSpinner(out, spinner_column);
+  if (spinner) {
+    // A blank in place of the spinner's last glyph.
+    out.MoveToColumn(spinner_column);
+    out.ConsoleText(" ", ItemEnd::KeepLine);
+  }
   out.ConsoleLineEnd();
   out.BeginStatement();
   out.PutText("  Messages Out: ", ItemEnd::KeepLine);
