@@ -2,9 +2,7 @@
 #include "log/log_trimming.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "base/run_error.h"
@@ -42,27 +40,6 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
   rest.remove_prefix(record.field.size());
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   return rest.empty() || rest == "\r" || rest == "\r\n";
-}
-
-// A line that stands in the log as the copy writes it: its indentation in
-// blanks (at most seven), the record, CR LF. Asked of every record the
-// block counter copies: the blanks are looked at as one word where the
-// line holds eight bytes, and a record read from the line's own bytes is
-// not compared with them.
-bool StandsIndented(const LogRecord& record, std::size_t indentation) {
-  const std::string_view raw = record.raw;
-  if (raw.size() != indentation + record.field.size() + 2 || !EndsInCrLf(raw)) return false;
-  bool blanks = false;
-  if (raw.size() >= 8 && indentation < 8 && std::endian::native == std::endian::little) {
-    std::uint64_t head;
-    std::memcpy(&head, raw.data(), 8);
-    const std::uint64_t kept = (std::uint64_t{1} << (8 * indentation)) - 1;
-    blanks = (head & kept) == (EightBlanks & kept);
-  } else {
-    blanks = LeadingBlanks(raw.substr(0, indentation)) == indentation;
-  }
-  return blanks && (raw.data() + indentation == record.field.data() ||
-                    raw.substr(indentation, record.field.size()) == record.field);
 }
 
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
@@ -119,7 +96,7 @@ void CopyRecord(const LogTrimming& state, const LogRecord& record) {
     return;
   }
   const auto indentation = static_cast<std::size_t>(Indentation(record.field));
-  if (StandsIndented(record, indentation)) {
+  if (StandsIndented(record.field, record.raw, indentation)) {
     // As it was read: what the two items of a usual line write.
     state.channels.Write(ScratchChannel, record.raw);
     return;
@@ -412,11 +389,7 @@ std::int64_t Indentation(std::string_view record) {
 }
 
 bool CopiedAsRead(std::string_view field, std::string_view raw) {
-  return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(Indentation(field)));
-}
-
-bool CopiedAsReadWithoutO(std::string_view field, std::string_view raw) {
-  return StandsIndented(LogRecord{field, raw}, static_cast<std::size_t>(IndentationWithoutO(field)));
+  return StandsIndented(field, raw, static_cast<std::size_t>(Indentation(field)));
 }
 
 void TakeBlockCopy(const LogTrimming& state, std::string_view lines) {
