@@ -114,14 +114,11 @@ void Channels::CloseAllQuietly() {
 }
 
 void Channels::Discard(int channel) noexcept {
-  if (Find(channel) == nullptr) return;
-  std::unique_ptr<Channel> c = std::move(channels_[channel]);
-  if (c->output) {
-    try {
-      c->output->Close();
-    } catch (...) {
-      // Nothing of it is wanted any more.
-    }
+  if (Channel* c = Find(channel); c != nullptr) c->buffer.clear();
+  try {
+    CloseChannel(channel);
+  } catch (...) {
+    // Nothing of it is wanted any more.
   }
 }
 
