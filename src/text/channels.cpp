@@ -22,7 +22,6 @@ bool ByteSource::Fill() {
   if (capture_) {
     AppendCaptured(pos_);
     capture_from_ = 0;
-    capture_refilled_ = true;
   }
   block_start_ += raw_len_;
   pos_ = 0;

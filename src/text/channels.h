@@ -57,36 +57,22 @@ class ByteSource {
   void Consume(std::size_t n) { pos_ += n; }
 
   // From BeginCapture to EndCapture every byte consumed is appended to the
-  // sink, a run at a time: when the block is refilled, and at the end, as
-  // long as the sink stays within `limit` bytes; past it nothing more is
-  // appended and the capture is incomplete (CaptureComplete). A read that
-  // fails between them calls DropCapture, which appends nothing.
+  // sink (when there is one), a run at a time: when the block is refilled,
+  // and at the end, as long as the sink stays within `limit` bytes; past it
+  // nothing more is appended and EndCapture gives false. A read that fails
+  // between them calls DropCapture, which appends nothing.
   void BeginCapture(std::string* sink, std::size_t limit) {
     capture_ = sink;
     capture_from_ = pos_;
-    capture_refilled_ = false;
     capture_limit_ = limit;
     capture_complete_ = true;
   }
-  void EndCapture() {
+  bool EndCapture() {
     if (capture_) AppendCaptured(pos_);
     capture_ = nullptr;
-  }
-  // The same for a sink that was empty at BeginCapture, giving what the
-  // capture took: a view of the block when it all lies there (the sink
-  // stays empty), else of the sink, which then holds it.
-  std::string_view EndCaptureAsView() {
-    std::string_view taken(block_.data() + capture_from_, pos_ - capture_from_);
-    if (capture_ && capture_refilled_) {
-      AppendCaptured(pos_);
-      taken = *capture_;
-    }
-    capture_ = nullptr;
-    return taken;
+    return capture_complete_;
   }
   void DropCapture() noexcept { capture_ = nullptr; }
-  // Whether the last capture took every byte consumed.
-  bool CaptureComplete() const { return capture_complete_; }
 
   // Where in the file the next unread byte stands, and where the current
   // block begins.
@@ -122,7 +108,6 @@ class ByteSource {
   std::string_view block_;  // lent by the supply until the next block
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
-  bool capture_refilled_ = false;  // the block was refilled during the capture
   std::size_t capture_limit_ = 0;
   bool capture_complete_ = true;
   std::uint64_t block_start_ = 0;  // where block_ begins in the file
