@@ -145,15 +145,12 @@ std::int16_t FieldReader::ReadInteger(int channel) {
   SkipBlanks(in);
   if (in.Peek() < 0) throw RunError(error::InputPastEndOfFile);
 
+  // The field ends before a comma, a blank, or a CR that does not follow
+  // an LF; the blanks and the field end behind it are consumed.
   std::string field;
   bool after_lf = false;
-  int terminator = -1;
-  for (int c = in.Peek(); c >= 0; c = in.Peek()) {
+  for (int c = in.Peek(); c >= 0 && c != Comma && c != Blank && (c != Cr || after_lf); c = in.Peek()) {
     in.Skip();
-    if (c == Comma || c == Blank || (c == Cr && !after_lf)) {
-      terminator = c;
-      break;
-    }
     if (c == Nul || c == Cr) {  // a CR here follows an LF: dropped like a NUL
       after_lf = false;
       continue;
@@ -161,12 +158,8 @@ std::int16_t FieldReader::ReadInteger(int channel) {
     after_lf = c == Lf;
     field.push_back(static_cast<char>(c));
   }
-  if (terminator == Cr) {
-    if (in.Peek() == Lf) in.Skip();
-  } else if (terminator == Blank) {
-    SkipBlanks(in);
-    SkipFieldEnd(in);
-  }
+  SkipBlanks(in);
+  SkipFieldEnd(in);
   in.EndCapture();
 
   const double value = LeadingNumber(field, SkipSet::TabsLineFeeds);
