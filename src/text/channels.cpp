@@ -42,8 +42,7 @@ void CheckFileName(std::string_view name) {
   if (name.empty()) throw RunError(error::BadFileNameOrNumber);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 32 || c == '*' || c == '?') throw RunError(error::BadFileName);
-    if (std::strchr("\"+,;<=>[]|", c) != nullptr) throw RunError(error::BadFileName);
+    if (c < 32 || std::strchr("*?\"+,;<=>[]|", c) != nullptr) throw RunError(error::BadFileName);
     if (c == ':') {
       const bool after_drive_letter =
           i == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
