@@ -18,23 +18,22 @@ BlockSupply::Block ByteSource::ReadBlock() {
 }
 
 bool ByteSource::Fill() {
-  if (data_ended_ || physical_end_) return false;
+  if (ended_) return false;
   if (capture_) {
-    AppendCaptured(pos_);
+    AppendCaptured();
     capture_from_ = 0;
   }
-  block_start_ += raw_len_;
+  block_start_ += block_.size();
   pos_ = 0;
   len_ = 0;
   const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : ReadBlock();
   block_ = block.bytes;
-  raw_len_ = block_.size();
-  if (raw_len_ == 0) {
-    physical_end_ = true;
+  if (block_.empty()) {
+    ended_ = true;
     return false;
   }
   len_ = block.data_end;
-  data_ended_ = len_ < raw_len_;
+  ended_ = len_ < block_.size();
   return len_ > 0;
 }
 

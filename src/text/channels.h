@@ -68,7 +68,7 @@ class ByteSource {
     capture_complete_ = true;
   }
   bool EndCapture() {
-    if (capture_) AppendCaptured(pos_);
+    if (capture_) AppendCaptured();
     capture_ = nullptr;
     return capture_complete_;
   }
@@ -80,7 +80,7 @@ class ByteSource {
   std::uint64_t BlockStart() const { return block_start_; }
   // At the end of the data: whether a byte 26 ended them (the bytes from
   // it on are left unread).
-  bool EndedAtMark() { return AtEnd() && data_ended_; }
+  bool EndedAtMark() { return AtEnd() && len_ < block_.size(); }
   // The file, for reading bytes again or beyond what the reader took.
   InputFile& File() { return *file_; }
   std::size_t BlockSize() const { return block_size_; }
@@ -92,8 +92,8 @@ class ByteSource {
   // The next block read from the file itself, into buffer_.
   BlockSupply::Block ReadBlock();
   bool Fill();
-  void AppendCaptured(std::size_t to) {
-    const std::size_t n = to - capture_from_;
+  void AppendCaptured() {
+    const std::size_t n = pos_ - capture_from_;
     if (capture_complete_ && capture_->size() + n <= capture_limit_) {
       capture_->append(block_.data() + capture_from_, n);
     } else {
@@ -112,10 +112,8 @@ class ByteSource {
   bool capture_complete_ = true;
   std::uint64_t block_start_ = 0;  // where block_ begins in the file
   std::size_t pos_ = 0;
-  std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
-  std::size_t raw_len_ = 0;    // bytes in the block
-  bool data_ended_ = false;    // a byte 26 was seen
-  bool physical_end_ = false;
+  std::size_t len_ = 0;  // data bytes in the block (before a byte 26)
+  bool ended_ = false;   // a byte 26 or the physical end was seen: no block follows
 };
 
 class Channels {
