@@ -27,9 +27,8 @@ double LeadingNumber(std::string_view text, SkipSet skip) {
 
   take("+-");
   while (take(Digits)) continue;
-  if (take(".")) {
-    while (take(Digits)) continue;
-  }
+  take(".");
+  while (take(Digits)) continue;
   if (take("EeDd")) {
     number.back() = 'e';
     take("+-");
