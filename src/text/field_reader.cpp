@@ -73,18 +73,15 @@ void ReadQuoted(ByteSource& in, std::string& field) {
 }
 
 void ReadUnquoted(ByteSource& in, std::string& field) {
-  for (;;) {
-    const int stop = AppendUntil(in, field, MaxFieldLength, IsUnquotedStop);
-    if (stop == Nul) continue;
-    if (stop == Lf) {
-      // A line feed is dropped, and so is a CR right behind it: neither
-      // ends the field.
-      if (in.Peek() == Cr) in.Skip();
-      continue;
-    }
-    if (stop == Cr && in.Peek() == Lf) in.Skip();
-    break;  // the end of the data, a comma, or a CR that does not follow an LF
-  }
+  int stop;
+  do {
+    stop = AppendUntil(in, field, MaxFieldLength, IsUnquotedStop);
+    // A NUL is dropped; so is a line feed, and a CR right behind it: neither
+    // ends the field.
+    if (stop == Lf && in.Peek() == Cr) in.Skip();
+  } while (stop == Nul || stop == Lf);
+  // The end of the data, a comma, or a CR (and an LF behind it) ends it.
+  if (stop == Cr && in.Peek() == Lf) in.Skip();
 
   std::size_t begin = 0;
   while (begin < field.size() && (field[begin] == Blank || field[begin] == Tab)) ++begin;
