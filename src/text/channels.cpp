@@ -28,12 +28,8 @@ bool ByteSource::Fill() {
   len_ = 0;
   const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : ReadBlock();
   block_ = block.bytes;
-  if (block_.empty()) {
-    ended_ = true;
-    return false;
-  }
   len_ = block.data_end;
-  ended_ = len_ < block_.size();
+  ended_ = block_.empty() || len_ < block_.size();
   return len_ > 0;
 }
 
