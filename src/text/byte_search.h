@@ -128,11 +128,8 @@ namespace avx2 {
   for (std::size_t w = 0; w < whole; ++w) {
     marks[w] = Marks32(p + w * 64, also_v, ends) | std::uint64_t{Marks32(p + w * 64 + 32, also_v, ends)} << 32;
   }
-  const std::size_t tail =
-      whole * 64 < bytes.size()
-          ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also)
-          : bytes.size();
-  return _mm256_testz_si256(ends, ends) ? tail : FindByte(bytes, EndOfData);
+  const std::size_t rest = whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also);
+  return _mm256_testz_si256(ends, ends) ? rest : FindByte(bytes, EndOfData);
 }
 }  // namespace avx2
 
@@ -157,11 +154,8 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
     }
     marks[w] = m;
   }
-  const std::size_t tail =
-      whole * 64 < bytes.size()
-          ? whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also)
-          : bytes.size();
-  return _mm_movemask_epi8(ends) == 0 ? tail : FindByte(bytes, EndOfData);
+  const std::size_t rest = whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also);
+  return _mm_movemask_epi8(ends) == 0 ? rest : FindByte(bytes, EndOfData);
 }
 }  // namespace sse2
 

@@ -18,24 +18,18 @@ BlockSupply::Block ByteSource::ReadBlock() {
 }
 
 bool ByteSource::Fill() {
-  if (data_ended_ || physical_end_) return false;
+  if (ended_) return false;
   if (capture_) {
-    AppendCaptured(pos_);
+    AppendCaptured();
     capture_from_ = 0;
-    capture_refilled_ = true;
   }
-  block_start_ += raw_len_;
+  block_start_ += block_.size();
   pos_ = 0;
   len_ = 0;
   const BlockSupply::Block block = supply_ != nullptr ? supply_->NextBlock() : ReadBlock();
   block_ = block.bytes;
-  raw_len_ = block_.size();
-  if (raw_len_ == 0) {
-    physical_end_ = true;
-    return false;
-  }
   len_ = block.data_end;
-  data_ended_ = len_ < raw_len_;
+  ended_ = block_.empty() || len_ < block_.size();
   return len_ > 0;
 }
 
@@ -43,8 +37,7 @@ void CheckFileName(std::string_view name) {
   if (name.empty()) throw RunError(error::BadFileNameOrNumber);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 32 || c == '*' || c == '?') throw RunError(error::BadFileName);
-    if (std::strchr("\"+,;<=>[]|", c) != nullptr) throw RunError(error::BadFileName);
+    if (c < 32 || std::strchr("*?\"+,;<=>[]|", c) != nullptr) throw RunError(error::BadFileName);
     if (c == ':') {
       const bool after_drive_letter =
           i == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
@@ -114,14 +107,11 @@ void Channels::CloseAllQuietly() {
 }
 
 void Channels::Discard(int channel) noexcept {
-  if (Find(channel) == nullptr) return;
-  std::unique_ptr<Channel> c = std::move(channels_[channel]);
-  if (c->output) {
-    try {
-      c->output->Close();
-    } catch (...) {
-      // Nothing of it is wanted any more.
-    }
+  if (Channel* c = Find(channel); c != nullptr) c->buffer.clear();
+  try {
+    CloseChannel(channel);
+  } catch (...) {
+    // Nothing of it is wanted any more.
   }
 }
 

@@ -57,36 +57,22 @@ class ByteSource {
   void Consume(std::size_t n) { pos_ += n; }
 
   // From BeginCapture to EndCapture every byte consumed is appended to the
-  // sink, a run at a time: when the block is refilled, and at the end, as
-  // long as the sink stays within `limit` bytes; past it nothing more is
-  // appended and the capture is incomplete (CaptureComplete). A read that
-  // fails between them calls DropCapture, which appends nothing.
+  // sink (when there is one), a run at a time: when the block is refilled,
+  // and at the end, as long as the sink stays within `limit` bytes; past it
+  // nothing more is appended and EndCapture gives false. A read that fails
+  // between them calls DropCapture, which appends nothing.
   void BeginCapture(std::string* sink, std::size_t limit) {
     capture_ = sink;
     capture_from_ = pos_;
-    capture_refilled_ = false;
     capture_limit_ = limit;
     capture_complete_ = true;
   }
-  void EndCapture() {
-    if (capture_) AppendCaptured(pos_);
+  bool EndCapture() {
+    if (capture_) AppendCaptured();
     capture_ = nullptr;
-  }
-  // The same for a sink that was empty at BeginCapture, giving what the
-  // capture took: a view of the block when it all lies there (the sink
-  // stays empty), else of the sink, which then holds it.
-  std::string_view EndCaptureAsView() {
-    std::string_view taken(block_.data() + capture_from_, pos_ - capture_from_);
-    if (capture_ && capture_refilled_) {
-      AppendCaptured(pos_);
-      taken = *capture_;
-    }
-    capture_ = nullptr;
-    return taken;
+    return capture_complete_;
   }
   void DropCapture() noexcept { capture_ = nullptr; }
-  // Whether the last capture took every byte consumed.
-  bool CaptureComplete() const { return capture_complete_; }
 
   // Where in the file the next unread byte stands, and where the current
   // block begins.
@@ -94,7 +80,7 @@ class ByteSource {
   std::uint64_t BlockStart() const { return block_start_; }
   // At the end of the data: whether a byte 26 ended them (the bytes from
   // it on are left unread).
-  bool EndedAtMark() { return AtEnd() && data_ended_; }
+  bool EndedAtMark() { return AtEnd() && len_ < block_.size(); }
   // The file, for reading bytes again or beyond what the reader took.
   InputFile& File() { return *file_; }
   std::size_t BlockSize() const { return block_size_; }
@@ -106,8 +92,8 @@ class ByteSource {
   // The next block read from the file itself, into buffer_.
   BlockSupply::Block ReadBlock();
   bool Fill();
-  void AppendCaptured(std::size_t to) {
-    const std::size_t n = to - capture_from_;
+  void AppendCaptured() {
+    const std::size_t n = pos_ - capture_from_;
     if (capture_complete_ && capture_->size() + n <= capture_limit_) {
       capture_->append(block_.data() + capture_from_, n);
     } else {
@@ -122,15 +108,12 @@ class ByteSource {
   std::string_view block_;  // lent by the supply until the next block
   std::string* capture_ = nullptr;
   std::size_t capture_from_ = 0;  // the first captured byte not yet appended
-  bool capture_refilled_ = false;  // the block was refilled during the capture
   std::size_t capture_limit_ = 0;
   bool capture_complete_ = true;
   std::uint64_t block_start_ = 0;  // where block_ begins in the file
   std::size_t pos_ = 0;
-  std::size_t len_ = 0;        // data bytes in the block (before a byte 26)
-  std::size_t raw_len_ = 0;    // bytes in the block
-  bool data_ended_ = false;    // a byte 26 was seen
-  bool physical_end_ = false;
+  std::size_t len_ = 0;  // data bytes in the block (before a byte 26)
+  bool ended_ = false;   // a byte 26 or the physical end was seen: no block follows
 };
 
 class Channels {

@@ -21,6 +21,7 @@ constexpr int Cr = '\r';
 constexpr int Quote = '"';
 constexpr int Comma = ',';
 constexpr int Nul = 0;
+constexpr std::size_t NoCaptureLimit = static_cast<std::size_t>(-1);
 
 void AppendChecked(std::string& field, std::string_view bytes, std::size_t limit) {
   if (field.size() + bytes.size() > limit) throw RunError(error::IllegalFunctionCall);
@@ -43,63 +44,44 @@ void SkipFieldEnd(ByteSource& in) {
   }
 }
 
-// The capture of one read: what the read consumed is appended when it
-// ends normally; a read that fails appends nothing.
-class CaptureScope {
- public:
-  CaptureScope(ByteSource& in, std::string* sink, std::size_t limit = static_cast<std::size_t>(-1))
-      : in_(in) {
-    if (sink != nullptr) in_.BeginCapture(sink, limit);
+// Appends the bytes up to the first that `stops` to the field (error 5 once
+// it would hold more than `limit`), and consumes and gives that byte; -1 at
+// the end of the data.
+template <typename Stops>
+int AppendUntil(ByteSource& in, std::string& field, std::size_t limit, Stops stops) {
+  for (;;) {
+    const std::string_view window = in.Window();
+    if (window.empty()) return -1;
+    std::size_t i = 0;
+    while (i < window.size() && !stops(window[i])) ++i;
+    AppendChecked(field, window.substr(0, i), limit);
+    in.Consume(i);
+    if (i < window.size()) {
+      in.Skip();
+      return static_cast<unsigned char>(window[i]);
+    }
   }
-  ~CaptureScope() { in_.DropCapture(); }
-  CaptureScope(const CaptureScope&) = delete;
-  CaptureScope& operator=(const CaptureScope&) = delete;
-  void Finish() { in_.EndCapture(); }
-  std::string_view FinishAsView() { return in_.EndCaptureAsView(); }
-
- private:
-  ByteSource& in_;
-};
+}
 
 void ReadQuoted(ByteSource& in, std::string& field) {
   in.Skip();  // the opening quote, which counts toward the length limit
-  const std::size_t limit = MaxFieldLength - 1;
-  for (;;) {
-    const std::string_view window = in.Window();
-    if (window.empty()) break;
-    std::size_t i = 0;
-    while (i < window.size() && window[i] != Quote && window[i] != Nul) ++i;
-    AppendChecked(field, window.substr(0, i), limit);
-    in.Consume(i);
-    if (i == window.size()) continue;
-    in.Skip();  // a NUL, which is dropped, or the closing quote
-    if (window[i] == Quote) break;
-  }
+  // NUL bytes are dropped; the closing quote or the end of the data ends the field.
+  const auto quote_or_nul = [](char c) { return c == Quote || c == Nul; };
+  while (AppendUntil(in, field, MaxFieldLength - 1, quote_or_nul) == Nul) continue;
   SkipBlanks(in);
   SkipFieldEnd(in);
 }
 
 void ReadUnquoted(ByteSource& in, std::string& field) {
-  for (;;) {
-    const std::string_view window = in.Window();
-    if (window.empty()) break;
-    std::size_t i = 0;
-    while (i < window.size() && !IsUnquotedStop(window[i])) ++i;
-    AppendChecked(field, window.substr(0, i), MaxFieldLength);
-    in.Consume(i);
-    if (i == window.size()) continue;
-    const char stop = window[i];
-    in.Skip();
-    if (stop == Nul) continue;
-    if (stop == Lf) {
-      // A line feed is dropped, and so is a CR right behind it: neither
-      // ends the field.
-      if (in.Peek() == Cr) in.Skip();
-      continue;
-    }
-    if (stop == Cr && in.Peek() == Lf) in.Skip();
-    break;  // a comma, or a CR that does not follow an LF
-  }
+  int stop;
+  do {
+    stop = AppendUntil(in, field, MaxFieldLength, IsUnquotedStop);
+    // A NUL is dropped; so is a line feed, and a CR right behind it: neither
+    // ends the field.
+    if (stop == Lf && in.Peek() == Cr) in.Skip();
+  } while (stop == Nul || stop == Lf);
+  // The end of the data, a comma, or a CR (and an LF behind it) ends it.
+  if (stop == Cr && in.Peek() == Lf) in.Skip();
 
   std::size_t begin = 0;
   while (begin < field.size() && (field[begin] == Blank || field[begin] == Tab)) ++begin;
@@ -117,19 +99,23 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
   field.erase(0, begin);
 }
 
-}  // namespace
+// A read that fails appends nothing to the capture.
+struct DropCaptureOnFailure {
+  ByteSource& in;
+  ~DropCaptureOnFailure() { in.DropCapture(); }
+};
 
-std::string_view FieldReader::ReadText(int channel, std::string& spill, Consumed* consumed) {
-  return Stream(*this, channel).Next(spill, consumed);
-}
+}  // namespace
 
 std::string_view FieldReader::ReadByTheRules(ByteSource& in, std::string& spill, Consumed* consumed) {
   if (consumed != nullptr) {
     consumed->spill.clear();
     consumed->begin = in.Offset();
+    in.BeginCapture(&consumed->spill, ConsumedKeptWhole);
+  } else {
+    in.BeginCapture(capture_, NoCaptureLimit);
   }
-  CaptureScope capture(in, consumed != nullptr ? &consumed->spill : capture_,
-                       consumed != nullptr ? ConsumedKeptWhole : static_cast<std::size_t>(-1));
+  const DropCaptureOnFailure drop{in};
   spill.clear();
   SkipBlanks(in);
   const int first = in.Peek();
@@ -139,33 +125,29 @@ std::string_view FieldReader::ReadByTheRules(ByteSource& in, std::string& spill,
   } else {
     ReadUnquoted(in, spill);
   }
+  const bool complete = in.EndCapture();
   if (consumed != nullptr) {
-    consumed->bytes = capture.FinishAsView();
+    consumed->bytes = complete ? std::string_view(consumed->spill) : std::string_view();
     consumed->size = in.Offset() - consumed->begin;
-    consumed->complete = in.CaptureComplete();
-    if (!consumed->complete) consumed->bytes = {};
+    consumed->complete = complete;
     if (capture_ != nullptr) capture_->append(consumed->bytes);
-  } else {
-    capture.Finish();
   }
   return spill;
 }
 
 std::int16_t FieldReader::ReadInteger(int channel) {
   ByteSource& in = channels_.Reading(channel);
-  CaptureScope capture(in, capture_);
+  in.BeginCapture(capture_, NoCaptureLimit);
+  const DropCaptureOnFailure drop{in};
   SkipBlanks(in);
   if (in.Peek() < 0) throw RunError(error::InputPastEndOfFile);
 
+  // The field ends before a comma, a blank, or a CR that does not follow
+  // an LF; the blanks and the field end behind it are consumed.
   std::string field;
   bool after_lf = false;
-  int terminator = -1;
-  for (int c = in.Peek(); c >= 0; c = in.Peek()) {
+  for (int c = in.Peek(); c >= 0 && c != Comma && c != Blank && (c != Cr || after_lf); c = in.Peek()) {
     in.Skip();
-    if (c == Comma || c == Blank || (c == Cr && !after_lf)) {
-      terminator = c;
-      break;
-    }
     if (c == Nul || c == Cr) {  // a CR here follows an LF: dropped like a NUL
       after_lf = false;
       continue;
@@ -173,13 +155,9 @@ std::int16_t FieldReader::ReadInteger(int channel) {
     after_lf = c == Lf;
     field.push_back(static_cast<char>(c));
   }
-  if (terminator == Cr) {
-    if (in.Peek() == Lf) in.Skip();
-  } else if (terminator == Blank) {
-    SkipBlanks(in);
-    SkipFieldEnd(in);
-  }
-  capture.Finish();
+  SkipBlanks(in);
+  SkipFieldEnd(in);
+  in.EndCapture();
 
   const double value = LeadingNumber(field, SkipSet::TabsLineFeeds);
   if (!std::isfinite(value)) throw RunError(error::Overflow);

@@ -66,10 +66,10 @@ class FieldReader {
 
   // The bytes a read consumed, the field's end included, for a copy that
   // keeps records as they stood: a view of the reader's block when the
-  // read stayed inside it, else of `spill`, where they are collected up to
-  // ConsumedKeptWhole bytes. Beyond that (a run of NUL bytes, which no
-  // field keeps, can be of any length) `complete` is false and only where
-  // they lie in the file is known: `size` bytes from `begin`.
+  // read stayed inside it and was taken inline, else of `spill`, where they
+  // are collected up to ConsumedKeptWhole bytes. Beyond that (a run of NUL
+  // bytes, which no field keeps, can be of any length) `complete` is false
+  // and only where they lie in the file is known: `size` bytes from `begin`.
   static constexpr std::size_t ConsumedKeptWhole = 1 << 20;
   struct Consumed {
     std::string_view bytes;
@@ -81,10 +81,9 @@ class FieldReader {
   // ReadText without a text per field: a view of the field where it
   // stands in the reader's block, or, for a field that is not there as it
   // reads (one that runs on past the block, or loses bytes to the rules),
-  // of `spill`, where it is collected. When `consumed` is given it shows
-  // the bytes the read consumed. The views are good until the next read or
-  // end-of-file test on the channel.
-  std::string_view ReadText(int channel, std::string& spill, Consumed* consumed = nullptr);
+  // of `spill`, where it is collected. The view is good until the next read
+  // or end-of-file test on the channel.
+  std::string_view ReadText(int channel, std::string& spill) { return Stream(*this, channel).Next(spill); }
   std::int16_t ReadInteger(int channel);
   bool AtEnd(int channel) { return channels_.Reading(channel).AtEnd(); }
 
@@ -94,8 +93,9 @@ class FieldReader {
   void SetCapture(std::string* sink) { capture_ = sink; }
 
   // The fields of one open channel in turn, for a loop over a long file:
-  // Next reads as ReadText(channel, spill, consumed) does, with the channel
-  // looked up once. The stream is good while the channel stays open.
+  // Next reads as ReadText(channel, spill) does, with the channel looked up
+  // once, and when `consumed` is given it shows the bytes the read consumed.
+  // The stream is good while the channel stays open.
   class Stream {
    public:
     Stream(FieldReader& reader, int channel) : reader_(reader), in_(reader.channels_.Reading(channel)) {}

@@ -26,21 +26,17 @@ double LeadingNumber(std::string_view text, SkipSet skip) {
   constexpr std::string_view Digits = "0123456789";
 
   take("+-");
-  bool mantissa_digits = false;
-  while (take(Digits)) mantissa_digits = true;
-  if (take(".")) {
-    while (take(Digits)) mantissa_digits = true;
-  }
-  if (!mantissa_digits) return 0.0;
-  // An exponent letter, and its sign, count only with a digit after them.
-  const std::size_t mantissa_end = number.size();
+  while (take(Digits)) continue;
+  take(".");
+  while (take(Digits)) continue;
   if (take("EeDd")) {
     number.back() = 'e';
     take("+-");
-    bool exponent_digits = false;
-    while (take(Digits)) exponent_digits = true;
-    if (!exponent_digits) number.resize(mantissa_end);
+    while (take(Digits)) continue;
   }
+  // strtod reads the longest number the characters begin with: without a
+  // digit in the mantissa there is none (0), and an exponent letter and its
+  // sign count only with a digit after them.
   return std::strtod(number.c_str(), nullptr);
 }
 

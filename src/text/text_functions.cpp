@@ -17,10 +17,7 @@ void AppendRepeated(std::string& out, std::int64_t n, int code) {
   out.append(static_cast<std::size_t>(n), static_cast<char>(code & 0xFF));
 }
 
-std::string NumberText(std::int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  return (value < 0 ? "-" : " ") + digits;
-}
+std::string NumberText(std::int64_t value) { return value < 0 ? std::to_string(value) : " " + std::to_string(value); }
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
@@ -43,9 +40,7 @@ std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
 
 std::string Concat(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > MaxTextLength) throw RunError(error::IllegalFunctionCall);
-  std::string out(a);
-  out += b;
-  return out;
+  return std::string(a).append(b);
 }
 
 std::string CharText(int code) {
