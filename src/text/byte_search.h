@@ -108,14 +108,15 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 // whole words, the rest in the portable way; MarkUnquotedStops takes the
 // widest the processor has. Whether a byte 26 is among the whole words is
 // gathered on the way, and only then is its place looked for.
-[[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at, __m256i also, __m256i& ends) {
+// (A comma as `also` is not compared again.)
+[[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at, char also, __m256i& ends) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
-  const __m256i others =
+  __m256i others =
       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
+  if (also != ',') others = _mm256_or_si256(others, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(also)));
   ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(EndOfData)));
-  return static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(low, others), _mm256_cmpeq_epi8(v, also))));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, others)));
 }
 
 namespace avx2 {
@@ -123,10 +124,9 @@ namespace avx2 {
                                                               char also) {
   const char* const p = bytes.data();
   const std::size_t whole = bytes.size() / 64;
-  const __m256i also_v = _mm256_set1_epi8(also);
   __m256i ends = _mm256_setzero_si256();
   for (std::size_t w = 0; w < whole; ++w) {
-    marks[w] = Marks32(p + w * 64, also_v, ends) | std::uint64_t{Marks32(p + w * 64 + 32, also_v, ends)} << 32;
+    marks[w] = Marks32(p + w * 64, also, ends) | std::uint64_t{Marks32(p + w * 64 + 32, also, ends)} << 32;
   }
   const std::size_t rest = whole * 64 + portable::MarkUnquotedStops(bytes.substr(whole * 64), marks + whole, also);
   return _mm256_testz_si256(ends, ends) ? rest : FindByte(bytes, EndOfData);
