@@ -711,6 +711,12 @@ TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {
       {"before the kept days", CrLf({"x", yesterday, general}), "from 07-04-91 to block end: 1[5]=12 | 5/1/1 | copy -"},
       {"indented otherwise", CrLf({"x", today, general, Msgs(" 12", "GENERAL "), general}),
        "from 07-05-91 to Messages: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"blanks behind the record", CrLf({"x", today, general, general + "  ", general}),
+       "from 07-05-91 to       Me: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"a blank too many before it", CrLf({"x", today, general, " " + general, general}),
+       "from 07-05-91 to        M: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"a blank moved behind it", CrLf({"x", today, general, general.substr(1) + " ", general}),
+       "from 07-05-91 to      Mes: 1[7]=12 | 7/1/1 | copy 07-05-91"},
       // Seven blanks for "sent to", six for the other records.
       {"records with an \"o\", indented as the copy indents",
        CrLf({"x", today, "      File Received foo.zip", "       Mail sent to 1:234/5", general}),

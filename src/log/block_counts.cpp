@@ -117,10 +117,14 @@ class FieldWalk {
 };
 
 // For a copy, whose marks have every "o" as well: whether the field the
-// walk took last, from the bytes `raw`, is copied as read. A line taken
-// whole holds no "o".
+// walk took last, from the bytes `raw`, is copied as read (CopiedAsRead).
+// A line taken whole holds no "o", and is blanks, the field, blanks and
+// CR LF: it stands as the copy writes it when the field begins at its
+// indentation and ends at the CR.
 [[gnu::always_inline]] inline bool CopiedAsRead(const FieldWalk& walk, std::string_view field, std::string_view raw) {
-  return walk.whole_line() ? CopiedAsReadWithoutO(field, raw) : xfersum::CopiedAsRead(field, raw);
+  if (!walk.whole_line()) return xfersum::CopiedAsRead(field, raw);
+  const auto indentation = static_cast<std::size_t>(IndentationWithoutO(field));
+  return field.data() == raw.data() + indentation && raw.size() == indentation + field.size() + 2;
 }
 
 // UsualCount by table, for a record that holds all three characters of

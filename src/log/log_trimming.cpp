@@ -42,6 +42,13 @@ bool IsUsualLine(const LogRecord& record, bool at_line_start) {
   return rest.empty() || rest == "\r" || rest == "\r\n";
 }
 
+// A line that stands in the log as the copy writes it: its indentation in
+// blanks, the record, CR LF.
+bool StandsIndented(std::string_view field, std::string_view raw, std::size_t indentation) {
+  return raw.size() == indentation + field.size() + 2 && EndsInCrLf(raw) &&
+         LeadingBlanks(raw.substr(0, indentation)) == indentation && raw.substr(indentation, field.size()) == field;
+}
+
 // Calls `take` with the bytes of the log from `begin`, a piece at a time,
 // `size` of them or up to the log's end; gives the offset reached.
 template <typename Take>

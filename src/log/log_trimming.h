@@ -16,8 +16,6 @@
 // carried into the new log.
 #pragma once
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -31,7 +29,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "text/channels.h"
-#include "text/byte_search.h"
 #include "text/formatted_writer.h"
 
 namespace xfersum {
@@ -159,31 +156,9 @@ inline std::int64_t IndentationWithoutO(std::string_view record) {
   return begins("Messages") || begins("File Received") || begins("ERROR :") ? 6 : 0;
 }
 
-// Whether the bytes a record was read from stand in the log as the copy
-// writes them: `indentation` blanks (at most seven), the record, CR LF.
-// The blanks are looked at as one word where the line holds eight bytes,
-// and a record read from the line's own bytes is not compared with them.
-inline bool StandsIndented(std::string_view field, std::string_view raw, std::size_t indentation) {
-  if (raw.size() != indentation + field.size() + 2 || raw[raw.size() - 2] != '\r' || raw.back() != '\n') return false;
-  bool blanks = false;
-  if (raw.size() >= 8 && indentation < 8 && std::endian::native == std::endian::little) {
-    std::uint64_t head;
-    std::memcpy(&head, raw.data(), 8);
-    const std::uint64_t kept = (std::uint64_t{1} << (8 * indentation)) - 1;
-    blanks = (head & kept) == (EightBlanks & kept);
-  } else {
-    blanks = LeadingBlanks(raw.substr(0, indentation)) == indentation;
-  }
-  return blanks && (raw.data() + indentation == field.data() || raw.substr(indentation, field.size()) == field);
-}
-
 // Whether the copy of a record that begins a line is the bytes it was
 // read from: its indentation in blanks, the record and CR LF.
 bool CopiedAsRead(std::string_view field, std::string_view raw);
-// The same for a record that holds no "o".
-inline bool CopiedAsReadWithoutO(std::string_view field, std::string_view raw) {
-  return StandsIndented(field, raw, static_cast<std::size_t>(IndentationWithoutO(field)));
-}
 // For records the scan takes from counts worked out ahead, all of them
 // copied as read and ending a line, and the copy not beginning among them:
 // their copy, in one piece.
