@@ -723,6 +723,14 @@ TEST(LogBlockCounts, ForACopyRecordsAsTheCopyWritesThem) {
        "from 07-05-91 to block end: 1[7]=12 | 7/1/1 | copy 07-05-91"},
       {"\"sent to\" under six blanks", CrLf({"x", today, general, "      Mail sent to 1:234/5", general}),
        "from 07-05-91 to       Ma: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"\"sent to\" at the line's start", CrLf({"x", today, general, "Mail sent to 1:234/5", general}),
+       "from 07-05-91 to Mail sen: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      // No blanks for any other record, and none for an empty line.
+      {"blanks before a record of no indentation", CrLf({"x", today, general, "  Hub 1:234/5", general}),
+       "from 07-05-91 to   Hub 1:: 1[7]=12 | 7/1/1 | copy 07-05-91"},
+      {"records of each indentation without an \"o\"",
+       CrLf({"x", today, general, "Hub 1:234/5", "", "ERROR : TIMEOUT"}),
+       "from 07-05-91 to ERROR : : 1[7]=12 | 7/0/1 | copy 07-05-91"},
   };
   for (const Case& c : cases) EXPECT_EQ(CountsOf(c.block, true), c.expected) << "case: " << c.name;
 }

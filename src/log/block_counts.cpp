@@ -48,17 +48,18 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
     stop = word * 64 + static_cast<std::size_t>(std::countr_zero(m));
     if (p[stop] == EndOfData) return 0;  // the data end before the field's end
     if (IsUnquotedStop(p[stop])) break;
-    m &= m - 1;  // a quote, a tab or another control byte, marked but no stop
+    m &= m - 1;  // a quote, a tab, another control byte (or a copy's "o"), marked but no stop
   }
   const std::size_t next = FinishUsualField(block, begin, stop, field);
   return next == 0 ? 0 : next - pos;
 }
 
 // The fields of a block one after another, by UsualFieldAt's rule. The
-// usual line (a field with no comma, quote, tab or other control byte
-// before the CR LF that ends it) is taken straight from its first mark, the CR, when
-// that lies among the 57 to 64 bytes from where it begins whose marks are
-// read as one word; any other field by UsualFieldAt.
+// usual line (a field with no comma, quote, tab or other control byte, nor
+// for a copy an "o", before the CR LF that ends it) is taken straight from
+// its first mark, the CR, when that lies among the 57 to 64 bytes from
+// where it begins whose marks are read as one word; any other field by
+// UsualFieldAt.
 class FieldWalk {
  public:
   FieldWalk(std::string_view block, const std::uint64_t* marks, std::size_t pos)

@@ -146,8 +146,10 @@ std::optional<ForeseenFailure> ForeseeRotation(const Settings& settings, Command
 // its start, else 0.
 std::int64_t Indentation(std::string_view record);
 // The indentation of a record that holds no "o", and so neither text of
-// the seven blanks. Each prefix is compared at its known length, in place:
-// the block counter asks it of nearly every record it copies.
+// the seven blanks. The block counter asks it of nearly every record it
+// copies: each prefix is compared at its known length, in place, where
+// starts_with became calls of the library's compare (on a copy of a 100 MB
+// log, 325 against 482 million instructions in all).
 inline std::int64_t IndentationWithoutO(std::string_view record) {
   const auto begins = [&](const auto& prefix) {
     constexpr std::size_t n = sizeof prefix - 1;

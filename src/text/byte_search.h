@@ -108,13 +108,12 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
 // whole words, the rest in the portable way; MarkUnquotedStops takes the
 // widest the processor has. Whether a byte 26 is among the whole words is
 // gathered on the way, and only then is its place looked for.
-// (A comma as `also` is not compared again.)
 [[gnu::target("avx2")]] inline std::uint32_t Marks32(const char* at, char also, __m256i& ends) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(26)), v);
   __m256i others =
       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
-  if (also != ',') others = _mm256_or_si256(others, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(also)));
+  if (also != ',') others = _mm256_or_si256(others, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(also)));  // else marked
   ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(EndOfData)));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, others)));
 }
@@ -147,8 +146,8 @@ inline std::size_t MarkUnquotedStops(std::string_view bytes, std::uint64_t* mark
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w * 64 + 16 * k));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, low_end), v);
-      const __m128i others = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
-                                          _mm_cmpeq_epi8(v, also_v));
+      __m128i others = _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote));
+      if (also != ',') others = _mm_or_si128(others, _mm_cmpeq_epi8(v, also_v));  // else marked
       ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, low_end));
       m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, others)))} << (16 * k);
     }
