@@ -345,7 +345,7 @@ void TemplateCursor::PutReal(float value, std::string& out) {
   const std::size_t pending = next_;
   const std::size_t at = Append(out);
   if (!FillReal(out.data() + at, f.positions, f.decimals, value)) {
-    // As it was, should the value have no layout (error 6).
+    // All as it was, should the value have no layout (error 6).
     out.resize(start);
     next_ = pending;
     const std::string item = LayoutNumericReal(value, f.positions, f.decimals);

@@ -28,14 +28,14 @@ namespace xfersum {
 // The template state of one statement: the template text, its fields
 // (found once, when the template is set), and the pending field. Each Put*
 // but PutIntegers (a run of them) lays out one item and appends the bytes
-// to write to `out`: the literal
-// text before the field (when no field was pending), the laid-out item,
-// then the literal text up to the next field or to the template's end
-// (after which the next item starts the template again from its
-// beginning). A template without any field is error 5 at the first item;
-// an item of the wrong kind for the pending field is error 13. A call that
-// throws appends nothing and leaves the state as it was before the call
-// (PutIntegers, a run of items: the items before the one that throws).
+// to write to `out`: the literal text before the field (when no field was
+// pending), the laid-out item, then the literal text up to the next field
+// or to the template's end (after which the next item starts the template
+// again from its beginning). A template without any field is error 5 at
+// the first item; an item of the wrong kind for the pending field is error
+// 13. A call that throws appends nothing and leaves the state as it was
+// before the call (PutIntegers, a run of items: the items before the one
+// that throws).
 class TemplateCursor {
  public:
   // The items that follow are laid out by `tpl`, from its beginning. A
