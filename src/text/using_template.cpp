@@ -311,61 +311,46 @@ const TemplateCursor::Field& TemplateCursor::Pending(Field::Kind kind) const {
   return field;
 }
 
-TemplateCursor::Around TemplateCursor::AroundPending() const {
+inline std::size_t TemplateCursor::Append(std::string& out) {
   const Parsed& parsed = kept_[current_];
   const Field& field = parsed.fields[next_];
-  const std::size_t next = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
-  return {next_ == 0 ? 0 : field.start, field.start, field.start + field.length,
-          next != 0 ? parsed.fields[next].start : parsed.text.size(), next};
-}
-
-void TemplateCursor::Write(std::string_view item, std::string& out) {
-  const Around a = AroundPending();
-  const char* const text = kept_[current_].text.data();
-  const std::size_t lead = a.field - a.from;
-  // `out` grows once; the next field is pending once nothing can fail.
+  const std::size_t from = next_ == 0 ? 0 : field.start;
+  next_ = next_ + 1 < parsed.fields.size() ? next_ + 1 : 0;
+  const std::size_t to = next_ != 0 ? parsed.fields[next_].start : parsed.text.size();
   const std::size_t at = out.size();
-  out.resize(at + lead + item.size() + (a.to - a.field_end));
-  next_ = a.next;
-  char* p = out.data() + at;
-  std::memcpy(p, text + a.from, lead);
-  std::memcpy(p + lead, item.data(), item.size());
-  std::memcpy(p + lead + item.size(), text + a.field_end, a.to - a.field_end);
-}
-
-template <typename Fill>
-bool TemplateCursor::WriteInPlace(std::string& out, Fill fill) {
-  const Around a = AroundPending();
-  const std::size_t at = out.size();
-  out.append(kept_[current_].text, a.from, a.to - a.from);
-  if (!fill(out.data() + at + (a.field - a.from))) {
-    out.resize(at);
-    return false;
-  }
-  next_ = a.next;
-  return true;
+  out.append(parsed.text, from, to - from);
+  return at + (field.start - from);
 }
 
 void TemplateCursor::PutText(std::string_view text, std::string& out) {
   const Field& f = Pending(Field::Kind::String);
-  WriteInPlace(out, [&](char* at) {
-    const std::size_t kept = std::min(text.size(), f.length);
-    std::memcpy(at, text.data(), kept);
-    std::memset(at + kept, ' ', f.length - kept);
-    return true;
-  });
+  const std::size_t field = Append(out);
+  char* const at = out.data() + field;
+  const std::size_t kept = std::min(text.size(), f.length);
+  std::memcpy(at, text.data(), kept);
+  std::memset(at + kept, ' ', f.length - kept);
 }
 
 void TemplateCursor::PutInteger(std::int64_t value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
-  if (WriteInPlace(out, [&](char* at) { return FillInteger(at, f.positions, f.decimals, value); })) return;
-  Write(LayoutNumericInteger(value, f.positions, f.decimals), out);  // a layout of any other form
+  const std::size_t at = Append(out);
+  if (!FillInteger(out.data() + at, f.positions, f.decimals, value)) {
+    out.replace(at, f.length, LayoutNumericInteger(value, f.positions, f.decimals));  // a layout of any other form
+  }
 }
 
 void TemplateCursor::PutReal(float value, std::string& out) {
   const Field& f = Pending(Field::Kind::Numeric);
-  if (WriteInPlace(out, [&](char* at) { return FillReal(at, f.positions, f.decimals, value); })) return;
-  Write(LayoutNumericReal(value, f.positions, f.decimals), out);
+  const std::size_t start = out.size();
+  const std::size_t pending = next_;
+  const std::size_t at = Append(out);
+  if (!FillReal(out.data() + at, f.positions, f.decimals, value)) {
+    // All as it was, should the value have no layout (error 6).
+    out.resize(start);
+    next_ = pending;
+    const std::string item = LayoutNumericReal(value, f.positions, f.decimals);
+    out.replace(Append(out), f.length, item);
+  }
 }
 
 void TemplateCursor::PutIntegers(std::span<const std::int32_t> values, std::string& out) {

@@ -28,14 +28,14 @@ namespace xfersum {
 // The template state of one statement: the template text, its fields
 // (found once, when the template is set), and the pending field. Each Put*
 // but PutIntegers (a run of them) lays out one item and appends the bytes
-// to write to `out`: the literal
-// text before the field (when no field was pending), the laid-out item,
-// then the literal text up to the next field or to the template's end
-// (after which the next item starts the template again from its
-// beginning). A template without any field is error 5 at the first item;
-// an item of the wrong kind for the pending field is error 13. A call that
-// throws appends nothing and leaves the state as it was before the call
-// (PutIntegers, a run of items: the items before the one that throws).
+// to write to `out`: the literal text before the field (when no field was
+// pending), the laid-out item, then the literal text up to the next field
+// or to the template's end (after which the next item starts the template
+// again from its beginning). A template without any field is error 5 at
+// the first item; an item of the wrong kind for the pending field is error
+// 13. A call that throws appends nothing and leaves the state as it was
+// before the call (PutIntegers, a run of items: the items before the one
+// that throws).
 class TemplateCursor {
  public:
   // The items that follow are laid out by `tpl`, from its beginning. A
@@ -71,28 +71,12 @@ class TemplateCursor {
   static bool TakesNumbers(const Field& field) {
     return field.kind == Field::Kind::Numeric && field.length <= MaxNumericFieldLength;
   }
-  // Appends the literal text before the pending field (when it is the
-  // first of the template), `item` and the literal text behind the field;
-  // then makes the next field pending.
-  void Write(std::string_view item, std::string& out);
-  // The same for an item that fills the field exactly, laid out by `fill`
-  // over the field's bytes in `out`; false, with nothing appended, when
-  // fill(at) gives false.
-  template <typename Fill>
-  bool WriteInPlace(std::string& out, Fill fill);
-  // Where the bytes that go with the pending field's item stand in the
-  // template: from `from` (the template's start for its first field, else
-  // the field's) to `to` (the next field's start, or the template's end),
-  // the field itself from `field` to field_end; `next` is the field
-  // pending after it.
-  struct Around {
-    std::size_t from;
-    std::size_t field;
-    std::size_t field_end;
-    std::size_t to;
-    std::size_t next;
-  };
-  Around AroundPending() const;
+  // Appends the bytes that go with the pending field's item: the literal
+  // text before the field (when it is the first of the template), the
+  // field's own bytes, for the item to be laid out over, and the literal
+  // text behind it; then makes the next field pending. Returns where the
+  // field's bytes stand in `out`.
+  std::size_t Append(std::string& out);
 
   // A template and its fields, in the order they stand. The last few
   // templates set are kept: a bulletin row takes turns with three.
