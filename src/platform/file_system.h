@@ -26,8 +26,8 @@ class InputFile {
   // Reads up to `size` bytes; 0 only at the physical end. EIO is error 57.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Reads up to `size` bytes at `offset`, leaving Read where it is: 0 only
-  // at or beyond the physical end, which moves on as the file grows (for
-  // blocks read out of order, bytes read again, and bytes the file gains).
+  // at or beyond the physical end, which moves on as the file grows. For
+  // blocks read out of order, bytes read again, and bytes the file gains.
   virtual std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) = 0;
   virtual FileIdentity Identity() const = 0;
 };

@@ -99,7 +99,8 @@ void ReadUnquoted(ByteSource& in, std::string& field) {
   field.erase(0, begin);
 }
 
-// A read that fails appends nothing to the capture.
+// A read that fails appends nothing more to the capture (what a refill
+// appended before the failure stays).
 struct DropCaptureOnFailure {
   ByteSource& in;
   ~DropCaptureOnFailure() { in.DropCapture(); }

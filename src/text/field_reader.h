@@ -71,6 +71,7 @@ class FieldReader {
   // bytes, which no field keeps, can be of any length) `complete` is false
   // and only where they lie in the file is known: `size` bytes from `begin`.
   static constexpr std::size_t ConsumedKeptWhole = 1 << 20;
+  static_assert(DefaultReadBlockSize <= ConsumedKeptWhole, "a record inside a read block is kept whole");
   struct Consumed {
     std::string_view bytes;
     std::string spill;

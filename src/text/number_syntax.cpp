@@ -26,17 +26,19 @@ double LeadingNumber(std::string_view text, SkipSet skip) {
   constexpr std::string_view Digits = "0123456789";
 
   take("+-");
-  while (take(Digits)) continue;
+  bool mantissa_digits = false;
+  while (take(Digits)) mantissa_digits = true;
   take(".");
-  while (take(Digits)) continue;
+  while (take(Digits)) mantissa_digits = true;
+  // 0, not the -0 a library may read of a sign alone.
+  if (!mantissa_digits) return 0.0;
   if (take("EeDd")) {
     number.back() = 'e';
     take("+-");
     while (take(Digits)) continue;
   }
-  // strtod reads the longest number the characters begin with: without a
-  // digit in the mantissa there is none (0), and an exponent letter and its
-  // sign count only with a digit after them.
+  // strtod reads the longest number the characters begin with: an exponent
+  // letter and its sign count only with a digit after them.
   return std::strtod(number.c_str(), nullptr);
 }
 

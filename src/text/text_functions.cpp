@@ -40,7 +40,9 @@ std::string MidPart(std::string_view text, std::int64_t start, std::int64_t n) {
 
 std::string Concat(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > MaxTextLength) throw RunError(error::IllegalFunctionCall);
-  return std::string(a).append(b);
+  std::string out(a);
+  out += b;
+  return out;
 }
 
 std::string CharText(int code) {

@@ -82,7 +82,11 @@ void PosixConsole::Write(std::string_view bytes) {
   glyph_after_move_ = spinner_glyph ? GlyphAfterMove::Written : GlyphAfterMove::None;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    buffer_ += utf8_ && byte >= 128 ? Cp437ToUtf8(byte) : std::string(1, c);
+    if (utf8_ && byte >= 128) {
+      buffer_ += Cp437ToUtf8(byte);
+    } else {
+      buffer_ += c;
+    }
     if (c == '\n' && previous_ == '\r') line_ended_ = true;
     previous_ = c;
   }

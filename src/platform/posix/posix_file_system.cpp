@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -185,8 +184,9 @@ std::string LexicalAbsolute(const std::string& host_name) {
     path = std::string(cwd) + "/" + path;
   }
   std::string out;
-  std::istringstream parts(path);
-  for (std::string part; std::getline(parts, part, '/');) {
+  for (std::size_t begin = 0, end = 0; begin <= path.size(); begin = end + 1) {
+    end = std::min(path.find('/', begin), path.size());
+    const std::string part = path.substr(begin, end - begin);
     if (part == "..") {
       if (!out.empty()) out.erase(out.rfind('/'));
     } else if (!part.empty() && part != ".") {
@@ -321,9 +321,9 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
   // written over the name's own bytes, its separators as they stand.
   std::string found = name;
   bool changed = false;
-  std::istringstream parts(host_name);
-  std::size_t begin = 0;
-  for (std::string part; std::getline(parts, part, '/'); begin += part.size() + 1) {
+  for (std::size_t begin = 0, end = 0; begin <= host_name.size(); begin = end + 1) {
+    end = std::min(host_name.find('/', begin), host_name.size());
+    const std::string part = host_name.substr(begin, end - begin);
     // The part as found so far, in its directory.
     const std::string path = HostName(found.substr(0, begin)) + part;
     if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
