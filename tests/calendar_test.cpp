@@ -1,6 +1,7 @@
 // Date texts, packed dates, day numbers and the four-day window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -56,11 +57,18 @@ TEST(NumericValue, ReadsTheLeadingNumberSkippingBlanksTabsAndLineEnds) {
       {"negative exponent", "15e-1", 1.5},
       {"blanks inside the exponent", "1 E - 2", 0.01},
       {"exponent letter without digits", "4E", 4},
+      {"exponent letter and sign without digits", "4E+", 4},
+      {"an exponent without a mantissa", "e5", 0},
+      {"a sign and a point before an exponent", "-.e5", 0},
+      {"a sign and a point", "-.", 0},
       {"stops at the first other character", "12abc", 12},
       {"a minus ends the number", "3-4", 3},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(NumericValue(c.text), c.expected) << "case: " << c.name;
+    const double value = NumericValue(c.text);
+    EXPECT_DOUBLE_EQ(value, c.expected) << "case: " << c.name;
+    // A zero is 0, never -0.
+    EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << "case: " << c.name;
   }
 }
 
