@@ -421,6 +421,21 @@ TEST(TemplateCursor, FailedItemLeavesTheFieldPending) {
   EXPECT_EQ(out, "[ab  ]    5");
 }
 
+// A real that cannot be laid out (error 6) leaves the bytes and the
+// pending field as they were, behind a field of another kind as well.
+TEST(TemplateCursor, RealThatCannotBeLaidOutLeavesTheFieldPending) {
+  TemplateCursor cursor;
+  cursor.Start("[\\  \\] ###.#|");
+  std::string out;
+  cursor.PutText("ab", out);
+  ASSERT_EQ(out, "[ab  ] ");
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutReal(std::numeric_limits<float>::infinity(), out); }), 6);
+  EXPECT_EQ(ErrorNumber([&] { cursor.PutReal(std::numeric_limits<float>::quiet_NaN(), out); }), 6);
+  EXPECT_EQ(out, "[ab  ] ");
+  cursor.PutReal(-0.5f, out);
+  EXPECT_EQ(out, "[ab  ]  -0.5|");
+}
+
 }  // namespace
 }  // namespace xfersum
 

@@ -33,9 +33,9 @@ namespace xfersum {
 // or to the template's end (after which the next item starts the template
 // again from its beginning). A template without any field is error 5 at
 // the first item; an item of the wrong kind for the pending field is error
-// 13. A call that throws appends nothing and leaves the state as it was
-// before the call (PutIntegers, a run of items: the items before the one
-// that throws).
+// 13. A call that raises a layout or template error (5, 6 or 13) appends
+// nothing and leaves the state as it was before the call (PutIntegers, a
+// run of items: the items before the one that throws).
 class TemplateCursor {
  public:
   // The items that follow are laid out by `tpl`, from its beginning. A
