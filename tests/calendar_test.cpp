@@ -67,7 +67,8 @@ TEST(NumericValue, ReadsTheLeadingNumberSkippingBlanksTabsAndLineEnds) {
   for (const Case& c : cases) {
     const double value = NumericValue(c.text);
     EXPECT_DOUBLE_EQ(value, c.expected) << "case: " << c.name;
-    // A zero is 0, never -0.
+    // Without a digit, 0 and never -0 (which the Windows build's strtod
+    // reads of a sign with no digit).
     EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << "case: " << c.name;
   }
 }

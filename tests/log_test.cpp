@@ -691,6 +691,14 @@ TEST(LogBlockCounts, ALineIsTakenWholeWhereverItBeginsAndEnds) {
                 "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/2")
           << "shift " << shift << ", line end " << general.size() << " bytes on";
     }
+    // The CR 64 bytes on, just past the marks read as one word, and a
+    // comma before it that lies past them too: two fields, the second a
+    // record of its own that ends the run, so SYSOPS is counted at place 1.
+    std::string general = MailerMsgs(" 12", "GENERAL ") + std::string(23, 'x');
+    general[61] = ',';
+    EXPECT_EQ(CountsOf(CrLf({"x" + std::string(shift, 'y'), today, general, sysops})),
+              "from 07-05-91 to block end: 1[7]=12 2[7]=3 | 7/1/1")
+        << "shift " << shift << ", a comma past the marks read as one word";
   }
 }
 

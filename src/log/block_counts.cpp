@@ -57,8 +57,9 @@ constexpr std::uint16_t CrLf = std::endian::native == std::endian::little ? 0x0A
 // The fields of a block one after another, by UsualFieldAt's rule. The
 // usual line (a field with no comma, quote, tab or other control byte, nor
 // for a copy an "o", before the CR LF that ends it) is taken straight from
-// its first mark, the CR, when that lies among the 57 to 64 bytes from
-// where it begins whose marks are read as one word; any other field by
+// its first mark, the CR, when that lies among the bytes from where it
+// begins whose marks are read as one word (57 to 64 of them where words
+// are stored little-endian, 64 elsewhere); any other field by
 // UsualFieldAt.
 class FieldWalk {
  public:

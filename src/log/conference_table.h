@@ -65,8 +65,8 @@ class ConferenceNameIndex {
   // By conference, 0 to count + 1: its name, or NoName where it is not
   // eight bytes long and at 0 and count + 1.
   std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(2, NoName);
-  // Eight bytes 26, the byte the data of a file end at: no field holds
-  // one.
+  // Eight bytes 26 (EndOfData, the byte the data of a file end at): no
+  // field holds one.
   static constexpr std::uint64_t NoName = 0x0101010101010101ull * 26;
 };
 

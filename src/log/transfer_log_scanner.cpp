@@ -224,9 +224,8 @@ void TransferLogScanner(const LogScan& state) {
       }
     }
     const std::string_view record = log.Next(spill, trimming ? &raw : nullptr);
-    const LogRecord copy{record, raw.bytes, raw.begin, raw.size, raw.complete};
     const RecordKind kind = ScanRecord(scan, record, state.calendar);
-    if (trimming) CopyRecordStep(state.trimming, copy);
+    if (trimming) CopyRecordStep(state.trimming, {record, raw.bytes, raw.begin, raw.size, raw.complete});
     if (kind == RecordKind::Counted) {
       CountMessagesRecord(table, totals, record, scan.block_position, scan.category);
       if (spinner) ProgressSpinner(out, state.clock, spinner_column);

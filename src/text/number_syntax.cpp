@@ -30,7 +30,8 @@ double LeadingNumber(std::string_view text, SkipSet skip) {
   while (take(Digits)) mantissa_digits = true;
   take(".");
   while (take(Digits)) mantissa_digits = true;
-  // 0, not the -0 a library may read of a sign alone.
+  // No digit: 0, not the -0 that the Windows build's strtod (mingw-w64's)
+  // reads of a sign with no digit.
   if (!mantissa_digits) return 0.0;
   if (take("EeDd")) {
     number.back() = 'e';

@@ -324,9 +324,10 @@ std::optional<std::string> PosixFileSystem::NameInOtherCase(const std::string& n
   for (std::size_t begin = 0, end = 0; begin <= host_name.size(); begin = end + 1) {
     end = std::min(host_name.find('/', begin), host_name.size());
     const std::string part = host_name.substr(begin, end - begin);
+    if (part.empty() || part == "." || part == "..") continue;
     // The part as found so far, in its directory.
     const std::string path = HostName(found.substr(0, begin)) + part;
-    if (!part.empty() && part != "." && part != ".." && ::lstat(path.c_str(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0) {
       DIR* entries = ::opendir(DirectoryOf(path).c_str());
       if (entries == nullptr) return std::nullopt;
       std::vector<std::string> matches;
