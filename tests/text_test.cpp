@@ -361,12 +361,19 @@ TEST_F(WriterFixture, TemplateStatements) {
   writer.PutText("GENERAL", ItemEnd::KeepLine);
   writer.EndStatement();
   writer.BeginStatement(1);
+  writer.SetTemplate("[###.#]");
+  writer.PutReal(6.25f, ItemEnd::KeepLine);
+  writer.PutReal(100.0f, ItemEnd::EndLine);
+  writer.BeginStatement(1);
   writer.PutInteger(7, ItemEnd::EndLine);
   writer.CloseChannel(1);
   EXPECT_EQ(files.files["f"],
             "\x1b[0;31;47m|   12     3 \x1b[0m\r\n"
             "GENERAL  | "
+            "[  6.3][100.0]\r\n"
             " 7 \r\n");
+  writer.BeginStatement();
+  EXPECT_THROW(writer.PutReal(1.0f, ItemEnd::EndLine), RunError);
 }
 
 TEST(TextFunctions, Results) {

@@ -60,6 +60,15 @@ void FormattedWriter::PutIntegers(std::span<const std::int32_t> values, ItemEnd 
   }
 }
 
+void FormattedWriter::PutReal(float value, ItemEnd end) {
+  // Reals are written only through a template; without one the writer has
+  // no layout for them.
+  if (!templated_) throw RunError(error::TypeMismatch);
+  template_.PutReal(value, ItemSink());
+  ItemLaidOut();
+  Finish(end);
+}
+
 void FormattedWriter::EndStatement() { templated_ = false; }
 
 // A templated item is laid out in the channel's buffer itself; on the

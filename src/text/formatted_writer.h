@@ -40,6 +40,7 @@ class FormattedWriter {
   void SetTemplate(std::string_view tpl);
   void PutText(std::string_view text, ItemEnd end);
   void PutInteger(std::int64_t value, ItemEnd end);
+  void PutReal(float value, ItemEnd end);
   // Items of this statement, each with KeepLine but the last, which has
   // `end` (no values: nothing, not even a line end); a templated row of a
   // file is laid out at once.
